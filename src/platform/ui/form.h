@@ -1,0 +1,119 @@
+#pragma once
+// A top-level window with the vocabulary of a classic desktop form: a GtkWindow inside,
+// geometry read back from what the window manager reports, a close query and a modal loop.
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <string>
+
+namespace kru {
+
+enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
+enum class TFormStyle { fsNormal, fsStayOnTop };
+enum class TPosition { poDesigned, poDefaultPosOnly, poDesktopCenter, poMainFormCenter };
+
+// Modal results.
+constexpr int mrNone = 0;
+constexpr int mrOk = 1;
+constexpr int mrCancel = 2;
+
+class TCustomForm {
+ public:
+  TCustomForm();
+  virtual ~TCustomForm();
+  TCustomForm(const TCustomForm&) = delete;
+  TCustomForm& operator=(const TCustomForm&) = delete;
+
+  // The GtkWindow; exists for the whole life of the form.
+  GtkWindow* Handle() const { return window_; }
+  // True while the native (X11) window exists.
+  bool HandleAllocated() const;
+  // The container children are placed in (a vertical GtkBox filling the window).
+  GtkWidget* ClientArea() const { return client_; }
+
+  std::string Caption() const;
+  void SetCaption(const std::string& caption);
+
+  // Left/Top: the outer top-left corner (window manager frame included), in root
+  // coordinates. Width/Height: the size of the window itself (without the window
+  // manager's frame). ClientWidth/ClientHeight: the size of ClientArea().
+  int Left() const;
+  int Top() const;
+  int Width() const;
+  int Height() const;
+  int ClientWidth() const;
+  int ClientHeight() const;
+  void SetBounds(int left, int top, int width, int height);
+  void SetLeft(int left);
+  void SetTop(int top);
+  void SetWidth(int width);
+  void SetHeight(int height);
+  // Sets the size of the client area (the window grows by anything above it).
+  void SetClientSize(int width, int height);
+  // 0 = no constraint.
+  void SetConstraints(int maxWidth, int maxHeight, int minWidth, int minHeight);
+
+  TPosition Position() const { return position_; }
+  void SetPosition(TPosition position);
+
+  TFormBorderStyle BorderStyle() const { return border_style_; }
+  void SetBorderStyle(TFormBorderStyle style);
+  TWindowState WindowState() const;
+  void SetWindowState(TWindowState state);
+  TFormStyle FormStyle() const { return form_style_; }
+  void SetFormStyle(TFormStyle style);
+
+  // Background colour as 0x00BBGGRR; a negative value keeps the theme's.
+  void SetColor(int bgr);
+
+  bool Visible() const;
+  void Show();
+  void Hide();
+  // Asks OnCloseQuery; when allowed, runs OnClose and hides the form. Closing the
+  // application's main form ends the application; closing a modal form ends its loop.
+  void Close();
+  // Shows the form modally and returns its modal result (mrCancel when closed).
+  int ShowModal();
+  int ModalResult() const { return modal_result_; }
+  // A non-zero result closes a modal form.
+  void SetModalResult(int result);
+  bool IsModal() const { return modal_loop_ != nullptr; }
+
+  std::function<void(TCustomForm&, bool& canClose)> OnCloseQuery;
+  std::function<void(TCustomForm&)> OnClose;
+
+ protected:
+  // Runs whenever the native window is created or re-created (changing the border style
+  // between normal, dialog and tool windows re-creates it).
+  virtual void CreateWnd() {}
+  virtual void DoCloseQuery(bool& canClose);
+  virtual void DoClose();
+
+ private:
+  static void OnRealize(GtkWidget*, gpointer self);
+  static gboolean OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean OnWindowStateEvent(GtkWidget*, GdkEventWindowState*, gpointer self);
+  void ApplyBorderStyle();
+  void ApplyConstraints();
+  void ApplyPlacement();
+  void RecreateWindow();
+  bool CloseQueryPasses();
+
+  GtkWindow* window_ = nullptr;
+  GtkWidget* client_ = nullptr;
+  GtkCssProvider* css_ = nullptr;
+  TFormBorderStyle border_style_ = TFormBorderStyle::bsSizeable;
+  TFormStyle form_style_ = TFormStyle::fsNormal;
+  TPosition position_ = TPosition::poDesigned;
+  TWindowState wanted_state_ = TWindowState::wsNormal;
+  GdkWindowState gdk_state_ = GdkWindowState(0);
+  int left_ = 0, top_ = 0, width_ = 320, height_ = 240;
+  int max_w_ = 0, max_h_ = 0, min_w_ = 0, min_h_ = 0;
+  bool shown_once_ = false;
+  int modal_result_ = mrNone;
+  GMainLoop* modal_loop_ = nullptr;
+};
+
+}  // namespace kru
