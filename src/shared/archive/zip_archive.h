@@ -1,0 +1,65 @@
+#pragma once
+// Read-only access to the application archive, held entirely in memory.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace kru {
+
+using TBytes = std::vector<std::uint8_t>;
+
+class EZipError : public std::runtime_error {
+  using runtime_error::runtime_error;
+};
+
+class TZipArchive {
+ public:
+  TZipArchive();
+  ~TZipArchive();
+  TZipArchive(const TZipArchive&) = delete;
+  TZipArchive& operator=(const TZipArchive&) = delete;
+
+  // Every later extraction decrypts with this password.
+  void SetPassword(std::string password);
+  // Opens the archive held by `s` (kept for the life of this object) and reads
+  // its central directory once. Throws EZipError when the content is no ZIP
+  // archive or its directory is damaged.
+  void SetStream(std::shared_ptr<const TBytes> s);
+  bool IsOpen() const;
+
+  // Index of the entry of that name, or -1. ASCII letters are compared
+  // without regard to case.
+  int FindFile(std::string_view name) const;
+
+  // Appends the decrypted content of the named entry to `target`. A missing
+  // entry or a failure while extracting raises nothing; whatever was written
+  // before the failure stays.
+  void ExtractToStream(std::string_view name, TBytes& target) const;
+  void ExtractToStream(std::string_view name, std::string& target) const;
+
+  struct TEntryInfo {
+    std::string Name;
+    std::uint64_t Size;
+    bool Encrypted;
+  };
+  std::vector<TEntryInfo> Entries() const;
+
+ private:
+  template <typename Target>
+  void Extract(std::string_view name, Target& target) const;
+  void Close();
+
+  std::string FPassword;
+  std::shared_ptr<const TBytes> FStream;
+  struct zip* FZip = nullptr;
+  std::unordered_map<std::string, int> FIndex;  // lower-case name -> entry index
+  mutable std::mutex FLock;                     // the library's handle is not thread-safe
+};
+
+}  // namespace kru
