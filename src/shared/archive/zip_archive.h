@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+struct zip;
+
 namespace kru {
 
 using TBytes = std::vector<std::uint8_t>;
@@ -57,7 +59,7 @@ class TZipArchive {
 
   std::string FPassword;
   std::shared_ptr<const TBytes> FStream;
-  struct zip* FZip = nullptr;
+  ::zip* FZip = nullptr;
   std::unordered_map<std::string, int> FIndex;  // lower-case name -> entry index
   mutable std::mutex FLock;                     // the library's handle is not thread-safe
 };

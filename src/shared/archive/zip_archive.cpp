@@ -1,0 +1,132 @@
+#include "shared/archive/zip_archive.h"
+
+#include <zip.h>
+
+#include <array>
+
+namespace kru {
+namespace {
+
+std::string AsciiLower(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return r;
+}
+
+void Append(TBytes& target, const std::uint8_t* data, std::size_t n) {
+  target.insert(target.end(), data, data + n);
+}
+void Append(std::string& target, const std::uint8_t* data, std::size_t n) {
+  target.append(reinterpret_cast<const char*>(data), n);
+}
+
+}  // namespace
+
+TZipArchive::TZipArchive() = default;
+TZipArchive::~TZipArchive() {
+  Close();
+}
+
+void TZipArchive::Close() {
+  if (FZip) zip_discard(FZip);
+  FZip = nullptr;
+  FIndex.clear();
+  FStream.reset();
+}
+
+void TZipArchive::SetPassword(std::string password) {
+  std::lock_guard lock(FLock);
+  FPassword = std::move(password);
+}
+
+bool TZipArchive::IsOpen() const {
+  std::lock_guard lock(FLock);
+  return FZip != nullptr;
+}
+
+void TZipArchive::SetStream(std::shared_ptr<const TBytes> s) {
+  std::lock_guard lock(FLock);
+  Close();
+  if (!s || s->empty()) throw EZipError("The archive is empty.");
+
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(s->data(), s->size(), 0, &error);
+  if (!source) {
+    std::string message = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    throw EZipError("Cannot read the archive: " + message);
+  }
+  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+  if (!archive) {
+    zip_source_free(source);
+    std::string message = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    throw EZipError("Not a valid archive: " + message);
+  }
+  zip_error_fini(&error);
+
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  std::unordered_map<std::string, int> index;
+  index.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
+  for (zip_int64_t i = 0; i < count && i <= INT32_MAX; ++i) {
+    const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+    if (!name) continue;
+    index.emplace(AsciiLower(name), static_cast<int>(i));  // the first of equal names wins
+  }
+  FZip = archive;
+  FStream = std::move(s);
+  FIndex = std::move(index);
+}
+
+int TZipArchive::FindFile(std::string_view name) const {
+  std::lock_guard lock(FLock);
+  auto it = FIndex.find(AsciiLower(name));
+  return it == FIndex.end() ? -1 : it->second;
+}
+
+template <typename Target>
+void TZipArchive::Extract(std::string_view name, Target& target) const {
+  std::lock_guard lock(FLock);
+  if (!FZip) return;
+  auto it = FIndex.find(AsciiLower(name));
+  if (it == FIndex.end()) return;
+  zip_file_t* file = zip_fopen_index_encrypted(FZip, static_cast<zip_uint64_t>(it->second), 0,
+                                               FPassword.empty() ? nullptr : FPassword.c_str());
+  if (!file) return;
+  std::array<std::uint8_t, 65536> buffer;
+  for (;;) {
+    const zip_int64_t n = zip_fread(file, buffer.data(), buffer.size());
+    if (n <= 0) break;  // end of data, or a failure (wrong password, bad CRC, damaged data)
+    Append(target, buffer.data(), static_cast<std::size_t>(n));
+  }
+  zip_fclose(file);
+}
+
+void TZipArchive::ExtractToStream(std::string_view name, TBytes& target) const {
+  Extract(name, target);
+}
+
+void TZipArchive::ExtractToStream(std::string_view name, std::string& target) const {
+  Extract(name, target);
+}
+
+std::vector<TZipArchive::TEntryInfo> TZipArchive::Entries() const {
+  std::lock_guard lock(FLock);
+  std::vector<TEntryInfo> result;
+  if (!FZip) return result;
+  const zip_int64_t count = zip_get_num_entries(FZip, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(FZip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &st) != 0) continue;
+    TEntryInfo info{st.name ? st.name : "", (st.valid & ZIP_STAT_SIZE) ? st.size : 0,
+                    (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE};
+    result.push_back(std::move(info));
+  }
+  return result;
+}
+
+}  // namespace kru
