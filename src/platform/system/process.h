@@ -1,0 +1,27 @@
+#pragma once
+// Starting programs and documents without a shell: arguments go to argv directly.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kru {
+
+// Splits a parameter text the way a shell would (quotes, escapes), without running one.
+// False when the text cannot be parsed (e.g. an unclosed quote). Empty text gives no words.
+bool ParseParameters(const std::string& params, std::vector<std::string>& argv);
+
+// Starts argv[0] (searched in PATH when it has no '/') with the given arguments, detached.
+bool SpawnDetached(const std::vector<std::string>& argv);
+
+// Opens a URL, or a file or folder path, with the desktop's default handler.
+bool OpenWithDefaultHandler(const std::string& pathOrUrl);
+
+// Runs argv, waits for it and returns its exit code (128 + signal when it was killed).
+// While waiting, `iterate` is called repeatedly (it should block until something happens,
+// e.g. one main-loop iteration that the child's exit wakes); `stop` ends the wait early,
+// returning `stillActive`. Returns -1 when the program cannot be started.
+long long RunAndWait(const std::vector<std::string>& argv, const std::function<void()>& iterate,
+                     const std::function<bool()>& stop, long long stillActive);
+
+}  // namespace kru

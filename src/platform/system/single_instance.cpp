@@ -1,0 +1,52 @@
+#include "platform/system/single_instance.h"
+
+#include <fcntl.h>
+#include <glib.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+
+namespace kru {
+
+std::string SingleInstanceLockPath(const std::string& id) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string name = "kru-";
+  for (unsigned char c : id) {
+    if (g_ascii_isalnum(c) || c == '.' || c == '_' || c == '-') {
+      name += static_cast<char>(c);
+    } else {
+      name += '%';
+      name += kHex[c >> 4];
+      name += kHex[c & 15];
+    }
+  }
+  // Long identifiers would exceed the file-name limit; a digest keeps them distinct.
+  if (name.size() > 200) {
+    gchar* digest = g_compute_checksum_for_string(G_CHECKSUM_SHA256, id.c_str(), id.size());
+    name = std::string("kru-sha256-") + digest;
+    g_free(digest);
+  }
+  const char* dir = g_getenv("XDG_RUNTIME_DIR");
+  std::string folder = dir && g_path_is_absolute(dir) ? dir : g_get_user_runtime_dir();
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder + name + ".lock";
+}
+
+TLockResult AcquireSingleInstanceLock(const std::string& id) {
+  static std::map<std::string, int> held;
+  if (held.count(id)) return TLockResult::Acquired;
+  const std::string path = SingleInstanceLockPath(id);
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return TLockResult::Failed;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    close(fd);
+    return err == EWOULDBLOCK ? TLockResult::HeldElsewhere : TLockResult::Failed;
+  }
+  held[id] = fd;  // stays open: the lock lives as long as the process
+  return TLockResult::Acquired;
+}
+
+}  // namespace kru

@@ -1,0 +1,376 @@
+#include "platform/ui/form.h"
+
+#include <cstdio>
+
+#include "platform/ui/application.h"
+
+namespace kru {
+
+TCustomForm::TCustomForm() {
+  Application.Initialize();
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  g_object_ref_sink(window_);
+  client_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_container_add(GTK_CONTAINER(window_), client_);
+  gtk_widget_show(client_);
+  gtk_window_set_default_size(window_, width_, height_);
+  g_signal_connect(window_, "realize", G_CALLBACK(OnRealize), this);
+  g_signal_connect(window_, "delete-event", G_CALLBACK(OnDeleteEvent), this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(OnWindowStateEvent), this);
+}
+
+TCustomForm::~TCustomForm() {
+  if (Application.MainForm == this) Application.MainForm = nullptr;
+  g_signal_handlers_disconnect_by_data(window_, this);
+  gtk_widget_destroy(GTK_WIDGET(window_));
+  g_object_unref(window_);
+  if (css_) g_object_unref(css_);
+}
+
+void TCustomForm::OnRealize(GtkWidget*, gpointer self) {
+  static_cast<TCustomForm*>(self)->CreateWnd();
+}
+
+gboolean TCustomForm::OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer self) {
+  static_cast<TCustomForm*>(self)->Close();
+  return TRUE;  // the form decides itself whether and how it goes away
+}
+
+gboolean TCustomForm::OnWindowStateEvent(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+  static_cast<TCustomForm*>(self)->gdk_state_ = event->new_window_state;
+  return FALSE;
+}
+
+bool TCustomForm::HandleAllocated() const {
+  return gtk_widget_get_realized(GTK_WIDGET(window_));
+}
+
+std::string TCustomForm::Caption() const {
+  const char* title = gtk_window_get_title(window_);
+  return title ? title : "";
+}
+
+void TCustomForm::SetCaption(const std::string& caption) {
+  gtk_window_set_title(window_, caption.c_str());
+}
+
+int TCustomForm::Left() const {
+  if (!Visible()) return left_;
+  GdkRectangle frame;
+  gdk_window_get_frame_extents(gtk_widget_get_window(GTK_WIDGET(window_)), &frame);
+  return frame.x;
+}
+
+int TCustomForm::Top() const {
+  if (!Visible()) return top_;
+  GdkRectangle frame;
+  gdk_window_get_frame_extents(gtk_widget_get_window(GTK_WIDGET(window_)), &frame);
+  return frame.y;
+}
+
+int TCustomForm::Width() const {
+  if (!Visible()) return width_;
+  int w = 0, h = 0;
+  gtk_window_get_size(window_, &w, &h);
+  return w;
+}
+
+int TCustomForm::Height() const {
+  if (!Visible()) return height_;
+  int w = 0, h = 0;
+  gtk_window_get_size(window_, &w, &h);
+  return h;
+}
+
+int TCustomForm::ClientWidth() const {
+  if (!Visible()) return width_;
+  return gtk_widget_get_allocated_width(client_);
+}
+
+int TCustomForm::ClientHeight() const {
+  if (!Visible()) return height_;
+  return gtk_widget_get_allocated_height(client_);
+}
+
+void TCustomForm::SetBounds(int left, int top, int width, int height) {
+  left_ = left;
+  top_ = top;
+  width_ = width > 0 ? width : 1;
+  height_ = height > 0 ? height : 1;
+  gtk_window_set_default_size(window_, width_, height_);
+  gtk_window_resize(window_, width_, height_);
+  if (Visible() || position_ == TPosition::poDesigned) gtk_window_move(window_, left_, top_);
+}
+
+void TCustomForm::SetLeft(int left) {
+  SetBounds(left, Top(), Width(), Height());
+}
+void TCustomForm::SetTop(int top) {
+  SetBounds(Left(), top, Width(), Height());
+}
+void TCustomForm::SetWidth(int width) {
+  SetBounds(Left(), Top(), width, Height());
+}
+void TCustomForm::SetHeight(int height) {
+  SetBounds(Left(), Top(), Width(), height);
+}
+
+void TCustomForm::SetClientSize(int width, int height) {
+  const int extraW = Visible() ? Width() - ClientWidth() : 0;
+  const int extraH = Visible() ? Height() - ClientHeight() : 0;
+  SetBounds(Left(), Top(), width + extraW, height + extraH);
+}
+
+void TCustomForm::SetConstraints(int maxWidth, int maxHeight, int minWidth, int minHeight) {
+  max_w_ = maxWidth > 0 ? maxWidth : 0;
+  max_h_ = maxHeight > 0 ? maxHeight : 0;
+  min_w_ = minWidth > 0 ? minWidth : 0;
+  min_h_ = minHeight > 0 ? minHeight : 0;
+  ApplyConstraints();
+}
+
+void TCustomForm::ApplyConstraints() {
+  GdkGeometry geometry{};
+  int mask = 0;
+  if (min_w_ || min_h_) {
+    geometry.min_width = min_w_ ? min_w_ : 1;
+    geometry.min_height = min_h_ ? min_h_ : 1;
+    mask |= GDK_HINT_MIN_SIZE;
+  }
+  if (max_w_ || max_h_) {
+    geometry.max_width = max_w_ ? max_w_ : G_MAXSHORT;
+    geometry.max_height = max_h_ ? max_h_ : G_MAXSHORT;
+    mask |= GDK_HINT_MAX_SIZE;
+  }
+  gtk_window_set_geometry_hints(window_, nullptr, mask ? &geometry : nullptr, GdkWindowHints(mask));
+}
+
+void TCustomForm::SetPosition(TPosition position) {
+  position_ = position;
+}
+
+void TCustomForm::ApplyPlacement() {
+  switch (position_) {
+    case TPosition::poDesigned:
+      gtk_window_move(window_, left_, top_);
+      break;
+    case TPosition::poDefaultPosOnly:
+      gtk_window_set_position(window_, GTK_WIN_POS_NONE);
+      break;
+    case TPosition::poDesktopCenter:
+      gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+      break;
+    case TPosition::poMainFormCenter: {
+      TCustomForm* main = Application.MainForm;
+      if (main && main != this && main->Visible()) {
+        gtk_window_set_transient_for(window_, main->Handle());
+        gtk_window_set_position(window_, GTK_WIN_POS_CENTER_ON_PARENT);
+      } else {
+        gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+      }
+      break;
+    }
+  }
+}
+
+void TCustomForm::SetBorderStyle(TFormBorderStyle style) {
+  const auto hintOf = [](TFormBorderStyle s) {
+    switch (s) {
+      case TFormBorderStyle::bsDialog:
+        return GDK_WINDOW_TYPE_HINT_DIALOG;
+      case TFormBorderStyle::bsToolWindow:
+      case TFormBorderStyle::bsSizeToolWin:
+        return GDK_WINDOW_TYPE_HINT_UTILITY;
+      default:
+        return GDK_WINDOW_TYPE_HINT_NORMAL;
+    }
+  };
+  const bool recreate = HandleAllocated() && hintOf(style) != hintOf(border_style_);
+  border_style_ = style;
+  if (recreate) {
+    RecreateWindow();
+  } else {
+    ApplyBorderStyle();
+  }
+}
+
+void TCustomForm::ApplyBorderStyle() {
+  bool decorated = true, resizable = true;
+  GdkWindowTypeHint hint = GDK_WINDOW_TYPE_HINT_NORMAL;
+  switch (border_style_) {
+    case TFormBorderStyle::bsNone:
+      decorated = false;
+      break;
+    case TFormBorderStyle::bsSingle:
+      resizable = false;
+      break;
+    case TFormBorderStyle::bsSizeable:
+      break;
+    case TFormBorderStyle::bsDialog:
+      resizable = false;
+      hint = GDK_WINDOW_TYPE_HINT_DIALOG;
+      break;
+    case TFormBorderStyle::bsToolWindow:
+      resizable = false;
+      hint = GDK_WINDOW_TYPE_HINT_UTILITY;
+      break;
+    case TFormBorderStyle::bsSizeToolWin:
+      hint = GDK_WINDOW_TYPE_HINT_UTILITY;
+      break;
+  }
+  if (!HandleAllocated()) gtk_window_set_type_hint(window_, hint);
+  gtk_window_set_decorated(window_, decorated);
+  gtk_window_set_resizable(window_, resizable);
+}
+
+// The window type can only be chosen before the native window is mapped, so the window
+// is taken down and built again, keeping its place, size and state.
+void TCustomForm::RecreateWindow() {
+  const bool visible = Visible();
+  const TWindowState state = WindowState();
+  if (visible) {
+    left_ = Left();
+    top_ = Top();
+    width_ = Width();
+    height_ = Height();
+  }
+  gtk_widget_hide(GTK_WIDGET(window_));
+  gtk_widget_unrealize(GTK_WIDGET(window_));
+  gdk_state_ = GdkWindowState(0);
+  ApplyBorderStyle();
+  gtk_window_set_default_size(window_, width_, height_);
+  gtk_window_resize(window_, width_, height_);
+  gtk_window_move(window_, left_, top_);
+  wanted_state_ = state;
+  if (visible) {
+    gtk_widget_show(GTK_WIDGET(window_));
+    SetWindowState(state);
+    SetFormStyle(form_style_);
+  }
+}
+
+TWindowState TCustomForm::WindowState() const {
+  if (!Visible()) return wanted_state_;
+  if (gdk_state_ & GDK_WINDOW_STATE_ICONIFIED) return TWindowState::wsMinimized;
+  if (gdk_state_ & GDK_WINDOW_STATE_MAXIMIZED) return TWindowState::wsMaximized;
+  return TWindowState::wsNormal;
+}
+
+void TCustomForm::SetWindowState(TWindowState state) {
+  wanted_state_ = state;
+  switch (state) {
+    case TWindowState::wsNormal:
+      gtk_window_deiconify(window_);
+      gtk_window_unmaximize(window_);
+      break;
+    case TWindowState::wsMaximized:
+      gtk_window_deiconify(window_);
+      gtk_window_maximize(window_);
+      break;
+    case TWindowState::wsMinimized:
+      if (Visible()) gtk_window_iconify(window_);
+      break;
+  }
+}
+
+void TCustomForm::SetFormStyle(TFormStyle style) {
+  form_style_ = style;
+  gtk_window_set_keep_above(window_, style == TFormStyle::fsStayOnTop);
+}
+
+void TCustomForm::SetColor(int bgr) {
+  if (!css_) {
+    css_ = gtk_css_provider_new();
+    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window_)),
+                                   GTK_STYLE_PROVIDER(css_),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  }
+  char css[96] = "";
+  if (bgr >= 0)
+    std::snprintf(css, sizeof css, "window { background-color: #%02x%02x%02x; }", bgr & 0xFF,
+                  (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+  gtk_css_provider_load_from_data(css_, css, -1, nullptr);
+}
+
+bool TCustomForm::Visible() const {
+  return gtk_widget_get_visible(GTK_WIDGET(window_));
+}
+
+void TCustomForm::Show() {
+  if (Visible()) {
+    gtk_window_present(window_);
+    return;
+  }
+  if (!shown_once_) {
+    ApplyBorderStyle();
+    ApplyPlacement();
+    shown_once_ = true;
+  }
+  gtk_widget_show(GTK_WIDGET(window_));
+  if (wanted_state_ == TWindowState::wsMinimized) gtk_window_iconify(window_);
+}
+
+void TCustomForm::Hide() {
+  if (Visible()) {
+    left_ = Left();
+    top_ = Top();
+    width_ = Width();
+    height_ = Height();
+  }
+  gtk_widget_hide(GTK_WIDGET(window_));
+}
+
+void TCustomForm::DoCloseQuery(bool& canClose) {
+  if (OnCloseQuery) OnCloseQuery(*this, canClose);
+}
+
+void TCustomForm::DoClose() {
+  if (OnClose) OnClose(*this);
+}
+
+bool TCustomForm::CloseQueryPasses() {
+  bool canClose = true;
+  DoCloseQuery(canClose);
+  return canClose;
+}
+
+void TCustomForm::Close() {
+  if (IsModal()) {
+    if (modal_result_ == mrNone) modal_result_ = mrCancel;
+    g_main_context_wakeup(nullptr);
+    return;
+  }
+  if (!CloseQueryPasses()) return;
+  DoClose();
+  Hide();
+  if (Application.MainForm == this) Application.Terminate();
+}
+
+void TCustomForm::SetModalResult(int result) {
+  modal_result_ = result;
+  if (IsModal()) g_main_context_wakeup(nullptr);
+}
+
+int TCustomForm::ShowModal() {
+  modal_result_ = mrNone;
+  gtk_window_set_modal(window_, TRUE);
+  modal_loop_ = g_main_loop_new(nullptr, FALSE);
+  Show();
+  gtk_window_present(window_);
+  while (!Application.Terminated()) {
+    if (modal_result_ != mrNone) {
+      if (CloseQueryPasses()) break;
+      modal_result_ = mrNone;
+    }
+    g_main_context_iteration(nullptr, TRUE);
+  }
+  if (modal_result_ == mrNone) modal_result_ = mrCancel;
+  DoClose();
+  g_main_loop_unref(modal_loop_);
+  modal_loop_ = nullptr;
+  Hide();
+  gtk_window_set_modal(window_, FALSE);
+  return modal_result_;
+}
+
+}  // namespace kru

@@ -1,0 +1,134 @@
+#include "shared/security/app_password.h"
+
+#include <glib.h>
+#include <sys/random.h>
+
+#include <charconv>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace kru {
+namespace {
+
+constexpr std::string_view kPrefix = "pbkdf2-sha256$";
+constexpr std::size_t kKeyLength = 32;
+constexpr std::size_t kSaltLength = 16;
+constexpr unsigned kMaxIterations = 10000000;
+
+using TBytes = std::vector<std::uint8_t>;
+
+// PBKDF2-HMAC-SHA256 with one output block (the key is 32 bytes, the digest size).
+// The keyed state is set up once and copied for every iteration.
+TBytes Pbkdf2Sha256(std::string_view password, std::string_view salt, unsigned iterations) {
+  GHmac* keyed = g_hmac_new(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(password.data()),
+                            password.size());
+  TBytes u(kKeyLength);
+  gsize len = u.size();
+  GHmac* h = g_hmac_copy(keyed);
+  g_hmac_update(h, reinterpret_cast<const guchar*>(salt.data()), salt.size());
+  const guchar block_index[4] = {0, 0, 0, 1};
+  g_hmac_update(h, block_index, sizeof block_index);
+  g_hmac_get_digest(h, u.data(), &len);
+  g_hmac_unref(h);
+  TBytes t = u;
+  for (unsigned i = 1; i < iterations; ++i) {
+    h = g_hmac_copy(keyed);
+    g_hmac_update(h, u.data(), u.size());
+    len = u.size();
+    g_hmac_get_digest(h, u.data(), &len);
+    g_hmac_unref(h);
+    for (std::size_t j = 0; j < kKeyLength; ++j) t[j] ^= u[j];
+  }
+  g_hmac_unref(keyed);
+  return t;
+}
+
+std::string Base64(const void* data, std::size_t size) {
+  gchar* text = g_base64_encode(static_cast<const guchar*>(data), size);
+  std::string result(text);
+  g_free(text);
+  return result;
+}
+
+bool DecodeBase64(std::string_view text, TBytes& out) {
+  if (text.empty() || text.size() % 4 != 0) return false;
+  for (char c : text)
+    if (!g_ascii_isalnum(c) && c != '+' && c != '/' && c != '=') return false;
+  std::string copy(text);
+  gsize len = 0;
+  guchar* raw = g_base64_decode(copy.c_str(), &len);
+  out.assign(raw, raw + len);
+  g_free(raw);
+  return true;
+}
+
+struct THashedForm {
+  unsigned Iterations = 0;
+  TBytes Salt;
+  TBytes Key;
+};
+
+bool ParseHashed(std::string_view stored, THashedForm& form) {
+  if (stored.substr(0, kPrefix.size()) != kPrefix) return false;
+  std::string_view rest = stored.substr(kPrefix.size());
+  const auto d1 = rest.find('$');
+  if (d1 == std::string_view::npos) return false;
+  const auto d2 = rest.find('$', d1 + 1);
+  if (d2 == std::string_view::npos || rest.find('$', d2 + 1) != std::string_view::npos)
+    return false;
+  const std::string_view iter = rest.substr(0, d1);
+  if (iter.empty() || iter.size() > 8 || iter[0] == '0') return false;
+  const auto [end, ec] = std::from_chars(iter.data(), iter.data() + iter.size(), form.Iterations);
+  if (ec != std::errc() || end != iter.data() + iter.size()) return false;
+  if (form.Iterations == 0 || form.Iterations > kMaxIterations) return false;
+  if (!DecodeBase64(rest.substr(d1 + 1, d2 - d1 - 1), form.Salt) || form.Salt.empty()) return false;
+  return DecodeBase64(rest.substr(d2 + 1), form.Key) && form.Key.size() == kKeyLength;
+}
+
+bool ConstantTimeEqual(const std::uint8_t* a, std::size_t na, const std::uint8_t* b,
+                       std::size_t nb) {
+  unsigned diff = na == nb ? 0u : 1u;
+  for (std::size_t i = 0; i < na; ++i) diff |= a[i] ^ (nb ? b[i % nb] : 0u);
+  return diff == 0;
+}
+
+}  // namespace
+
+std::string HashAppPassword(std::string_view plain, unsigned iterations, std::string_view salt) {
+  if (iterations == 0 || iterations > kMaxIterations || salt.empty())
+    throw std::invalid_argument("HashAppPassword: bad iteration count or salt");
+  const TBytes key = Pbkdf2Sha256(plain, salt, iterations);
+  return std::string(kPrefix) + std::to_string(iterations) + "$" +
+         Base64(salt.data(), salt.size()) + "$" + Base64(key.data(), key.size());
+}
+
+std::string HashAppPassword(std::string_view plain) {
+  std::string salt(kSaltLength, '\0');
+  std::size_t got = 0;
+  while (got < salt.size()) {
+    const ssize_t n = getrandom(salt.data() + got, salt.size() - got, 0);
+    if (n < 0) throw std::runtime_error("HashAppPassword: no random source");
+    got += static_cast<std::size_t>(n);
+  }
+  return HashAppPassword(plain, kAppPasswordIterations, salt);
+}
+
+bool IsHashedAppPassword(std::string_view stored) {
+  THashedForm form;
+  return ParseHashed(stored, form);
+}
+
+bool AppPasswordMatches(std::string_view stored, std::string_view typed) {
+  THashedForm form;
+  if (ParseHashed(stored, form)) {
+    const std::string_view salt(reinterpret_cast<const char*>(form.Salt.data()), form.Salt.size());
+    const TBytes key = Pbkdf2Sha256(typed, salt, form.Iterations);
+    return ConstantTimeEqual(key.data(), key.size(), form.Key.data(), form.Key.size());
+  }
+  return ConstantTimeEqual(reinterpret_cast<const std::uint8_t*>(typed.data()), typed.size(),
+                           reinterpret_cast<const std::uint8_t*>(stored.data()), stored.size());
+}
+
+}  // namespace kru
