@@ -1,0 +1,403 @@
+// kestrune: packs a web application into one executable, and reads packed ones.
+//
+//   kestrune pack PROJECT_DIR -o OUTPUT [--runtime PATH] [--loader PATH] [--plain-password]
+//   kestrune extract EXE -o ZIP
+//   kestrune list EXE
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kru_build_config.h"
+#include "shared/archive/calculations.h"
+#include "shared/archive/exe_utils.h"
+#include "shared/archive/zip_archive.h"
+#include "shared/archive/zip_writer.h"
+#include "shared/security/app_password.h"
+#include "shared/settings/mem_ini_file.h"
+#include "tools/ini_password.h"
+
+namespace fs = std::filesystem;
+
+namespace kru {
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+class EFail : public std::runtime_error {
+  using runtime_error::runtime_error;
+};
+
+const char* const kUsage =
+    "Usage:\n"
+    "  kestrune pack PROJECT_DIR -o OUTPUT [--runtime PATH] [--loader PATH] [--plain-password]\n"
+    "  kestrune extract EXE -o ZIP\n"
+    "  kestrune list EXE\n";
+
+// A one-line progress bar on a terminal; silent otherwise.
+class TProgress {
+ public:
+  explicit TProgress(std::string label)
+      : FLabel(std::move(label)), FActive(::isatty(STDERR_FILENO) == 1) {}
+  ~TProgress() { Done(); }
+  void SetMax(std::uint64_t max) { FMax = max; }
+  void Add(std::uint64_t n) { Set(FPos + n); }
+  void Set(std::uint64_t pos) {
+    FPos = pos;
+    if (!FActive || FMax == 0) return;
+    const int percent = static_cast<int>(std::min<std::uint64_t>(100, FPos * 100 / FMax));
+    if (percent == FShown) return;
+    FShown = percent;
+    const int filled = percent * 30 / 100;
+    std::fprintf(stderr, "\r%s [%s%s] %3d%%", FLabel.c_str(), std::string(filled, '#').c_str(),
+                 std::string(30 - filled, ' ').c_str(), percent);
+    std::fflush(stderr);
+  }
+  void Done() {
+    if (FActive && FShown >= 0) std::fputc('\n', stderr);
+    FShown = -1;
+    FActive = false;
+  }
+
+ private:
+  std::string FLabel;
+  bool FActive;
+  std::uint64_t FMax = 0;
+  std::uint64_t FPos = 0;
+  int FShown = -1;
+};
+
+fs::path SelfDir() {
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::current_path() : self.parent_path();
+}
+
+std::string ReadFileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw EFail("Cannot read \"" + path.string() + "\".");
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw EFail("Cannot read \"" + path.string() + "\".");
+  return bytes;
+}
+
+// Removes a file when it goes out of scope, unless released.
+class TTempFile {
+ public:
+  explicit TTempFile(fs::path path) : FPath(std::move(path)) {}
+  ~TTempFile() {
+    if (!FPath.empty()) {
+      std::error_code ec;
+      fs::remove(FPath, ec);
+    }
+  }
+  const fs::path& Path() const { return FPath; }
+  void Release() { FPath.clear(); }
+
+ private:
+  fs::path FPath;
+};
+
+fs::path TempBeside(const fs::path& target, const std::string& suffix) {
+  std::random_device rd;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    fs::path p = target;
+    p += ".tmp" + std::to_string(rd() % 1000000) + suffix;
+    if (!fs::exists(p)) return p;
+  }
+  throw EFail("Cannot find a free temporary name beside \"" + target.string() + "\".");
+}
+
+bool SafeDirName(const std::string& dirName) {
+  const fs::path p(dirName);
+  if (p.is_absolute() || dirName.find('\\') != std::string::npos) return false;
+  for (const auto& part : p) {
+    if (part == ".." || part == ".") return false;
+  }
+  return true;
+}
+
+struct TPackOptions {
+  fs::path Project;
+  fs::path Output;
+  std::optional<fs::path> Runtime;
+  std::optional<fs::path> Loader;
+  bool PlainPassword = false;
+};
+
+int Pack(const TPackOptions& o) {
+  const fs::path self = SelfDir();
+  const fs::path runtime = o.Runtime.value_or(self / "KestruneRuntime");
+  const bool loaderGiven = o.Loader.has_value();
+  const fs::path loader = o.Loader.value_or(self / "libkru_webview2_loader.so");
+
+  // The runtime must be a bare image: whatever follows it would become the
+  // first bytes of the archive.
+  if (!fs::is_regular_file(runtime))
+    throw EFail("Runtime not found: \"" + runtime.string() + "\".");
+  std::int64_t imageEnd = 0;
+  try {
+    imageEnd = TExeUtils::GetImageEndOf(runtime);
+  } catch (const EExeError& e) {
+    throw EFail("The runtime \"" + runtime.string() + "\" is not a usable executable: " + e.what());
+  }
+  const std::int64_t runtimeSize = TExeUtils::GetFileSizeOf(runtime);
+  if (imageEnd < runtimeSize) {
+    throw EFail("The runtime \"" + runtime.string() + "\" already carries " +
+                std::to_string(runtimeSize - imageEnd) +
+                " bytes of appended data; use a bare runtime.");
+  }
+  if (imageEnd > runtimeSize) {
+    throw EFail("The runtime \"" + runtime.string() + "\" is truncated or damaged.");
+  }
+
+  const fs::path iniPath = o.Project / "kru.ini";
+  if (!fs::is_regular_file(iniPath)) throw EFail("Missing \"" + iniPath.string() + "\".");
+  std::string iniBytes = ReadFileBytes(iniPath);
+  TMemIniFile ini;
+  ini.SetStrings(LoadTextLines(iniBytes));
+  for (const char* key : {"ID", "Name", "DirName"}) {
+    if (ini.ReadString("App", key, "").empty()) {
+      throw EFail("kru.ini: the key " + std::string(key) +
+                  " of section [App] is missing or empty.");
+    }
+  }
+  const std::string dirName = ini.ReadString("App", "DirName", "");
+  if (!SafeDirName(dirName)) {
+    throw EFail("kru.ini: DirName \"" + dirName +
+                "\" must be a folder inside the project (no absolute path, no \"..\").");
+  }
+  const fs::path appDir = o.Project / dirName;
+  if (!fs::is_directory(appDir)) {
+    throw EFail("The application folder \"" + appDir.string() + "\" named by DirName is missing.");
+  }
+  if (!o.PlainPassword) {
+    bool changed = false;
+    std::string hashed = HashIniPasswords(
+        iniBytes, [](std::string_view p) { return HashAppPassword(p); }, changed);
+    if (changed) iniBytes = std::move(hashed);
+  }
+
+  // Collect everything first, so that files we create below are never packed.
+  struct TItem {
+    std::string Entry;
+    fs::path Source;
+  };
+  std::vector<TItem> items;
+  std::uint64_t totalBytes = iniBytes.size();
+  auto addOptional = [&](const char* name) {
+    const fs::path p = o.Project / name;
+    if (fs::is_regular_file(p)) items.push_back({name, p});
+  };
+  addOptional("kru-webviewjs");
+  addOptional("WebView2Installer.exe");
+  if (fs::is_regular_file(loader)) {
+    items.push_back({"WebView2LoaderWin64.dll", loader});
+  } else if (loaderGiven) {
+    throw EFail("Engine loader library not found: \"" + loader.string() + "\".");
+  } else {
+    std::cerr << "kestrune: warning: engine loader library \"" << loader.string()
+              << "\" not found; the package will not contain one.\n";
+  }
+  std::vector<TItem> appFiles;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(appDir, ec); !ec && it != fs::end(it);
+       it.increment(ec)) {
+    if (!it->is_regular_file()) continue;
+    const std::string rel = fs::relative(it->path(), appDir).generic_string();
+    appFiles.push_back({dirName + "/" + rel, it->path()});
+  }
+  if (ec) throw EFail("Cannot read the folder \"" + appDir.string() + "\": " + ec.message());
+  std::sort(appFiles.begin(), appFiles.end(),
+            [](const TItem& a, const TItem& b) { return a.Entry < b.Entry; });
+  items.insert(items.end(), appFiles.begin(), appFiles.end());
+  for (const TItem& item : items) {
+    const std::int64_t size = TExeUtils::GetFileSizeOf(item.Source);
+    if (size > 0) totalBytes += static_cast<std::uint64_t>(size);
+  }
+
+  fs::path output = o.Output;
+  if (fs::exists(output) && fs::equivalent(output, runtime)) {
+    throw EFail("The output must not be the runtime itself.");
+  }
+  TTempFile zipFile(TempBeside(output, ".zip"));
+  TTempFile exeFile(TempBeside(output, ""));
+  {
+    TProgress progress("Archiving");
+    progress.SetMax(totalBytes);
+    TZipWriter writer(zipFile.Path(), ArchivePassword());
+    writer.OnBytesWritten = [&](std::uint64_t n) { progress.Add(n); };
+    writer.AddBytes("kru.ini", iniBytes);
+    for (const TItem& item : items) writer.AddFile(item.Entry, item.Source);
+    writer.Finish();
+  }
+  fs::copy_file(runtime, exeFile.Path(), fs::copy_options::overwrite_existing);
+  {
+    TProgress progress("Writing  ");
+    TExeUtils exe(runtime);
+    exe.OnProgressMax = [&](TExeUtils&, std::int64_t max) {
+      progress.SetMax(static_cast<std::uint64_t>(max));
+    };
+    exe.OnProgressPos = [&](TExeUtils&, std::int64_t pos) {
+      progress.Set(static_cast<std::uint64_t>(pos));
+    };
+    exe.AppendZipToExe(zipFile.Path(), exeFile.Path());
+  }
+  fs::permissions(exeFile.Path(),
+                  fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                      fs::perms::others_read | fs::perms::others_exec,
+                  fs::perm_options::replace);
+  fs::rename(exeFile.Path(), output);
+  exeFile.Release();
+  std::cout << "Packed " << items.size() + 1 << " entries into \"" << output.string() << "\".\n";
+  return 0;
+}
+
+void RequireArchive(TExeUtils& exe) {
+  if (TExeUtils::GetFileSizeOf(exe.ExePath()) < 0) {
+    throw EFail("No such file: \"" + exe.ExePath().string() + "\".");
+  }
+  std::int64_t imageEnd = 0;
+  try {
+    imageEnd = exe.GetPEImageEnd();
+  } catch (const EExeError& e) {
+    throw EFail("\"" + exe.ExePath().string() + "\": " + e.what());
+  }
+  if (exe.GetExeFileSize() <= imageEnd) {
+    throw EFail("\"" + exe.ExePath().string() + "\" carries no application archive.");
+  }
+}
+
+int Extract(const fs::path& exePath, const fs::path& zipPath) {
+  TExeUtils exe(exePath);
+  RequireArchive(exe);
+  TTempFile temp(TempBeside(zipPath, ""));
+  TProgress progress("Extracting");
+  exe.OnProgressMax = [&](TExeUtils&, std::int64_t max) {
+    progress.SetMax(static_cast<std::uint64_t>(max));
+  };
+  exe.OnProgressPos = [&](TExeUtils&, std::int64_t pos) {
+    progress.Set(static_cast<std::uint64_t>(pos));
+  };
+  exe.ExtractZipFromExe(temp.Path());
+  progress.Done();
+  // Only a readable archive is handed out.
+  auto bytes = std::make_shared<TBytes>();
+  exe.GetZipFromExe(*bytes);
+  TZipArchive zip;
+  try {
+    zip.SetStream(bytes);
+  } catch (const EZipError& e) {
+    throw EFail("\"" + exePath.string() + "\": the appended archive is damaged: " + e.what());
+  }
+  fs::rename(temp.Path(), zipPath);
+  temp.Release();
+  return 0;
+}
+
+int List(const fs::path& exePath) {
+  TExeUtils exe(exePath);
+  RequireArchive(exe);
+  auto bytes = std::make_shared<TBytes>();
+  exe.GetZipFromExe(*bytes);
+  TZipArchive zip;
+  zip.SetPassword(ArchivePassword());
+  try {
+    zip.SetStream(bytes);
+  } catch (const EZipError& e) {
+    throw EFail("\"" + exePath.string() + "\": the appended archive is damaged: " + e.what());
+  }
+  for (const auto& entry : zip.Entries()) {
+    std::cout << entry.Size << '\t' << (entry.Encrypted ? "" : "(not encrypted) ") << entry.Name
+              << '\n';
+  }
+  return 0;
+}
+
+struct EUsage : std::runtime_error {
+  using runtime_error::runtime_error;
+};
+
+int Run(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) throw EUsage("No command given.");
+  const std::string command = args[0];
+  if (command == "--help" || command == "-h" || command == "help") {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (command == "--version") {
+    std::cout << "kestrune " << KRU_VERSION << '\n';
+    return 0;
+  }
+  std::vector<std::string> positional;
+  TPackOptions pack;
+  std::optional<fs::path> output;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= args.size()) throw EUsage("The option " + a + " needs a value.");
+      return args[++i];
+    };
+    if (a == "-o" || a == "--output") {
+      output = value();
+    } else if (a == "--runtime" && command == "pack") {
+      pack.Runtime = value();
+    } else if (a == "--loader" && command == "pack") {
+      pack.Loader = value();
+    } else if (a == "--plain-password" && command == "pack") {
+      pack.PlainPassword = true;
+    } else if (a.size() > 1 && a[0] == '-') {
+      throw EUsage("Unknown option " + a + ".");
+    } else {
+      positional.push_back(a);
+    }
+  }
+  auto needs = [&](std::size_t n, bool wantsOutput) {
+    if (positional.size() != n) throw EUsage("Wrong number of arguments for " + command + ".");
+    if (wantsOutput && !output) throw EUsage("The command " + command + " needs -o.");
+    if (!wantsOutput && output) throw EUsage("The command " + command + " takes no -o.");
+  };
+  if (command == "pack") {
+    needs(1, true);
+    pack.Project = positional[0];
+    pack.Output = *output;
+    return Pack(pack);
+  }
+  if (command == "extract") {
+    needs(1, true);
+    return Extract(positional[0], *output);
+  }
+  if (command == "list") {
+    needs(1, false);
+    return List(positional[0]);
+  }
+  throw EUsage("Unknown command \"" + command + "\".");
+}
+
+}  // namespace
+}  // namespace kru
+
+int main(int argc, char** argv) {
+  try {
+    return kru::Run(argc, argv);
+  } catch (const kru::EUsage& e) {
+    std::cerr << "kestrune: " << e.what() << '\n' << kru::kUsage;
+    return kru::kExitUsage;
+  } catch (const std::exception& e) {
+    std::cerr << "kestrune: error: " << e.what() << '\n';
+    return kru::kExitFailure;
+  }
+}
