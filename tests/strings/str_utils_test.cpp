@@ -313,6 +313,8 @@ TEST(SubStringExistsTest, Options) {
 }
 
 TEST(OleVarToStrTest, KindsAndValues) {
+  const char* saved = std::getenv("LC_ALL");
+  const std::string savedValue = saved != nullptr ? saved : "";
   setenv("LC_ALL", "C", 1);  // regional format of the C locale: "." and %x as mm/dd/yy
   struct Case {
     TOleVariant value;
@@ -342,7 +344,11 @@ TEST(OleVarToStrTest, KindsAndValues) {
        }) {
     EXPECT_EQ(TStrUtils::OleVarToStr(c.value), c.expected) << "kind " << c.value.index();
   }
-  unsetenv("LC_ALL");
+  if (saved != nullptr) {
+    setenv("LC_ALL", savedValue.c_str(), 1);
+  } else {
+    unsetenv("LC_ALL");
+  }
 }
 
 class CompilerCacheDirTest : public testing::Test {
