@@ -35,18 +35,26 @@ std::string SingleInstanceLockPath(const std::string& id) {
 }
 
 TLockResult AcquireSingleInstanceLock(const std::string& id) {
-  static std::map<std::string, int> held;
-  if (held.count(id)) return TLockResult::Acquired;
+  static std::map<std::string, TLockResult> asked;
+  if (auto it = asked.find(id); it != asked.end()) return it->second;
   const std::string path = SingleInstanceLockPath(id);
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return TLockResult::Failed;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const int err = errno;
+  // Nobody else holds any share: we are first. Keep a shared lock either way; the
+  // descriptor stays open, so the share lives as long as the process.
+  TLockResult result = TLockResult::HeldElsewhere;
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    result = TLockResult::Acquired;
+  } else if (errno != EWOULDBLOCK) {
     close(fd);
-    return err == EWOULDBLOCK ? TLockResult::HeldElsewhere : TLockResult::Failed;
+    return TLockResult::Failed;
   }
-  held[id] = fd;  // stays open: the lock lives as long as the process
-  return TLockResult::Acquired;
+  if (flock(fd, LOCK_SH | LOCK_NB) != 0 && result == TLockResult::Acquired) {
+    close(fd);
+    return TLockResult::Failed;
+  }
+  asked[id] = result;
+  return result;
 }
 
 }  // namespace kru

@@ -13,8 +13,10 @@ std::string SingleInstanceLockPath(const std::string& id);
 
 enum class TLockResult { Acquired, HeldElsewhere, Failed };
 
-// Takes the lock for `id` for the rest of the process's life. Acquiring the same id twice
-// in one process reports Acquired.
+// Like a named mutex: the first process to ask creates it (Acquired); while any process
+// that asked still runs, later ones get HeldElsewhere. Every caller keeps a share of it
+// until it ends, so the name stays taken as long as one of them runs. Asking twice in one
+// process reports the first answer.
 TLockResult AcquireSingleInstanceLock(const std::string& id);
 
 }  // namespace kru

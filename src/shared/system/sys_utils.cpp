@@ -14,8 +14,6 @@
 
 namespace kru {
 
-std::string WebView2LoaderPath;
-
 namespace {
 
 std::string WithDelimiter(std::string path) {
@@ -85,7 +83,7 @@ bool TSysUtils::ShellExec(const std::string& FilePath, const std::string& Argume
   if (isProgram) {
     std::vector<std::string> argv;
     if (!ParseParameters(Arguments, argv)) return false;
-    argv.insert(argv.begin(), hasSlash ? FilePath : FilePath);
+    argv.insert(argv.begin(), FilePath);
     return SpawnDetached(argv);
   }
   if (!g_file_test(FilePath.c_str(), G_FILE_TEST_EXISTS)) return false;

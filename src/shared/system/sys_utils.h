@@ -41,7 +41,4 @@ class TSysUtils {
 // Exit code reported while a process is still running.
 inline constexpr std::uint32_t kStillActive = 259;
 
-// Path of the engine loader library, written once by the start-up and read by the browser.
-extern std::string WebView2LoaderPath;
-
 }  // namespace kru

@@ -1,0 +1,48 @@
+#pragma once
+// The one top-level window of a packaged application: geometry and style from kru.ini,
+// the start page, and the close handshake with the page.
+
+#include <functional>
+#include <string>
+
+#include "forms/win11_forms.h"
+
+namespace kru {
+
+class TMainForm : public TForm {
+ public:
+  // Applies the settings (FormCreate); ProjectINI and the start-up values must be loaded.
+  TMainForm();
+
+  // The page's start URL: the secondary window's URL argument, else "file:///" + AppIndexHtml.
+  const std::string& StartPageURL() const { return FStartPageURL; }
+  // True when the window started full screen (WindowStyle 1).
+  bool InFullscreen() const { return FInFullscreen; }
+  bool CanClose() const { return FCanClose; }
+
+  // Runs a script in the current page, without waiting; set by the browser side. Until it
+  // is set, scripts go nowhere.
+  std::function<void(const std::string& script)> ExecuteScriptInPage;
+  // Runs when the form closes for good (free the browser form and the bridge module here).
+  std::function<void()> OnFreeBrowser;
+
+  // The page agreed to close (kru.app.close()): close for good.
+  void BrowserExternalModuleAppCloseRequest();
+  // The page's title changed; follows it when App/DynamicAppTitle is set.
+  void EdgeBrowserDocumentTitleChanged(const std::string& documentTitle);
+
+ protected:
+  void DoCloseQuery(bool& canClose) override;
+  void DoClose() override;
+
+ private:
+  void FormCreate();
+
+  bool FCanClose = false;
+  bool FInFullscreen = false;
+  std::string FStartPageURL;
+};
+
+extern TMainForm* MainForm;
+
+}  // namespace kru
