@@ -1,0 +1,195 @@
+#include "shared/browser/app_request.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "shared/archive/zip_archive.h"
+#include "shared/strings/str_utils.h"
+
+namespace kru {
+namespace {
+
+constexpr std::string_view kFilePrefix = "file:///";
+
+char AsciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = AsciiLower(c);
+  return out;
+}
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (AsciiLower(s[i]) != AsciiLower(prefix[i])) return false;
+  }
+  return true;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool HasParentSegment(std::string_view path) {
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const auto end = std::min(path.find('/', start), path.size());
+    if (path.substr(start, end - start) == "..") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool LoadFile(const std::string& path, std::vector<std::uint8_t>& content) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::uint8_t buffer[65536];
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    content.insert(content.end(), buffer, buffer + n);
+  }
+  ::close(fd);
+  return ok;
+}
+
+TAppResponse Ok(std::string_view mimeType, std::vector<std::uint8_t> content) {
+  TAppResponse response;
+  response.Headers = "Content-Type: " + ContentTypeHeaderValue(mimeType);
+  response.Content = std::move(content);
+  return response;
+}
+
+TAppResponse ServerError() {
+  TAppResponse response;
+  response.StatusCode = 500;
+  response.ReasonPhrase = "Internal Server Error";
+  response.Headers = "Content-Type: text/plain; charset=utf-8";
+  return response;
+}
+
+}  // namespace
+
+std::string DecodeUrlPath(std::string_view path) {
+  std::string out;
+  out.reserve(path.size());
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (path[i] == '%' && i + 2 < path.size()) {
+      const int hi = HexValue(path[i + 1]);
+      const int lo = HexValue(path[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out.push_back(static_cast<char>(hi * 16 + lo));
+        i += 2;
+        continue;
+      }
+    }
+    out.push_back(path[i]);
+  }
+  return out;
+}
+
+std::string AppRequestPath(std::string_view uri) {
+  if (!StartsWithNoCase(uri, kFilePrefix)) return {};
+  std::string path;
+  path.reserve(uri.size());
+  for (std::size_t i = 0; i < uri.size();) {
+    if (uri.compare(i, kFilePrefix.size(), kFilePrefix) == 0) {
+      i += kFilePrefix.size();
+    } else {
+      path.push_back(uri[i++]);
+    }
+  }
+  if (const auto cut = path.find_first_of("?#"); cut != std::string::npos) path.resize(cut);
+  return DecodeUrlPath(path);
+}
+
+std::string ContentTypeHeaderValue(std::string_view mimeType) {
+  const std::string type = Lower(mimeType);
+  auto endsWith = [&type](std::string_view suffix) {
+    return type.size() >= suffix.size() &&
+           type.compare(type.size() - suffix.size(), suffix.size(), suffix) == 0;
+  };
+  const bool textual = type.starts_with("text/") || endsWith("+xml") || endsWith("+json") ||
+                       type == "application/json" || type == "application/javascript" ||
+                       type == "application/ecmascript" || type == "application/xml" ||
+                       type == "server-parsed-html";
+  return textual ? std::string(mimeType) + "; charset=utf-8" : std::string(mimeType);
+}
+
+std::string AppRequestMimeType(std::string_view path) {
+  const auto slash = path.find_last_of('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const auto dot = name.find_last_of('.');
+  if (dot != std::string_view::npos) {
+    const std::string ext = Lower(name.substr(dot));
+    if (ext == ".js" || ext == ".mjs") return "text/javascript";
+  }
+  return TStrUtils::GetFileMIMEType(name);
+}
+
+std::unordered_map<std::string, std::uint64_t> ArchiveEntrySizes(const TZipArchive& archive) {
+  std::unordered_map<std::string, std::uint64_t> sizes;
+  for (const auto& entry : archive.Entries()) sizes.emplace(Lower(entry.Name), entry.Size);
+  return sizes;
+}
+
+std::optional<TAppResponse> ResolveAppRequest(std::string_view uri,
+                                              const TAppRequestSource& source) {
+  if (!source.HandleRequests || !StartsWithNoCase(uri, kFilePrefix)) return std::nullopt;
+  const std::string path = AppRequestPath(uri);
+  if (path.empty() || path.find('\0') != std::string::npos) return std::nullopt;
+  const std::string mimeType = AppRequestMimeType(path);
+
+  if (!source.AppDirName.empty() && source.ExeZip) {
+    const std::string entry = source.AppDirName + "/" + path;
+    if (source.ExeZip->FindFile(entry) != -1) {
+      std::vector<std::uint8_t> content;
+      source.ExeZip->ExtractToStream(entry, content);
+      if (source.EntrySizes) {
+        const auto it = source.EntrySizes->find(Lower(entry));
+        if (it != source.EntrySizes->end() && it->second != content.size()) return ServerError();
+      }
+      return Ok(mimeType, std::move(content));
+    }
+  }
+
+  // Files beside the executable: never above its folder.
+  if (!source.AppDirPath.empty() && !HasParentSegment(path)) {
+    const std::string file = source.AppDirPath + path;
+    if (IsRegularFile(file)) {
+      std::vector<std::uint8_t> content;
+      if (!LoadFile(file, content)) return ServerError();
+      return Ok(mimeType, std::move(content));
+    }
+  }
+
+  const std::string absolute = "/" + path;
+  if (IsRegularFile(absolute)) {
+    std::vector<std::uint8_t> content;
+    if (!LoadFile(absolute, content)) return ServerError();
+    return Ok(mimeType, std::move(content));
+  }
+  return std::nullopt;
+}
+
+}  // namespace kru

@@ -1,0 +1,56 @@
+#pragma once
+// Answers the browser's requests for "file:///..." URLs: from the application
+// folder inside the archive, from the folder of the executable, or from an
+// absolute path on disk, in that order.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace kru {
+
+class TZipArchive;
+
+struct TAppRequestSource {
+  bool HandleRequests = false;
+  const TZipArchive* ExeZip = nullptr;
+  std::string AppDirName;  // folder of the application inside the archive
+  std::string AppDirPath;  // folder of the executable, ending with "/"
+  // Sizes of the archive's entries by lower-case name (see ArchiveEntrySizes);
+  // when given, an entry that extracts to fewer bytes is answered with 500.
+  const std::unordered_map<std::string, std::uint64_t>* EntrySizes = nullptr;
+};
+
+std::unordered_map<std::string, std::uint64_t> ArchiveEntrySizes(const TZipArchive& archive);
+
+struct TAppResponse {
+  int StatusCode = 200;
+  std::string ReasonPhrase = "OK";
+  std::string Headers;  // "Name: value" lines
+  std::vector<std::uint8_t> Content;
+};
+
+// Percent-escapes decoded as UTF-8 bytes; a "%" not followed by two hex
+// digits stays as it is.
+std::string DecodeUrlPath(std::string_view path);
+
+// The relative path a "file:///" URL names: every "file:///" removed, the
+// query cut off, escapes decoded. Empty for other URLs.
+std::string AppRequestPath(std::string_view uri);
+
+// The type a request is served with: text types carry "; charset=utf-8",
+// binary ones (images, fonts, WebAssembly...) go without, because the engine
+// refuses e.g. "application/wasm; charset=utf-8" for streamed compilation.
+std::string ContentTypeHeaderValue(std::string_view mimeType);
+std::string AppRequestMimeType(std::string_view path);
+
+// The response for `uri`, or nothing when the request is not ours or matches
+// no file (the engine then answers it itself). A file that exists but cannot
+// be read, or an archive entry that cannot be extracted whole, gives 500.
+std::optional<TAppResponse> ResolveAppRequest(std::string_view uri,
+                                              const TAppRequestSource& source);
+
+}  // namespace kru

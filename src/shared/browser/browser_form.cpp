@@ -1,0 +1,218 @@
+#include "shared/browser/browser_form.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <exception>
+#include <vector>
+
+#include "resources/kru_resources.h"
+#include "shared/archive/zip_archive.h"
+#include "shared/browser/app_request.h"
+
+namespace kru {
+namespace {
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(s[i]) != lower(prefix[i])) return false;
+  }
+  return true;
+}
+
+bool IsBlank(std::string_view s) {
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) > ' ') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string OwnExecutablePath() {
+  char buffer[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
+TBrowserForm::TBrowserForm() {
+  const std::string exe = OwnExecutablePath();
+  FAppDirPath = exe.substr(0, exe.find_last_of('/') + 1);
+
+  FWidget = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  g_object_ref_sink(FWidget);
+  gtk_widget_set_hexpand(FWidget, TRUE);
+  gtk_widget_set_vexpand(FWidget, TRUE);
+  FProgressBar = gtk_progress_bar_new();
+  gtk_widget_set_size_request(FProgressBar, -1, 4);
+  gtk_progress_bar_set_pulse_step(GTK_PROGRESS_BAR(FProgressBar), 0.05);
+  gtk_box_pack_end(GTK_BOX(FWidget), FProgressBar, FALSE, FALSE, 0);
+  gtk_widget_show(FProgressBar);
+  gtk_widget_show(FWidget);
+  FPulseSource = g_timeout_add(100, PulseProgress, this);
+
+  FEdgeBrowser = std::make_unique<TEdgeBrowser>();
+  TEdgeBrowser& browser = *FEdgeBrowser;
+  browser.OnProcessFailed = [this](TCustomEdgeBrowser& s, ProcessFailedKind k) {
+    EdgeBrowserProcessFailed(s, k);
+  };
+  browser.OnNewWindowRequested = [this](TCustomEdgeBrowser& s, TNewWindowRequestedEventArgs& a) {
+    EdgeBrowserNewWindowRequested(s, a);
+  };
+  browser.OnCreateWebViewCompleted = [this](TCustomEdgeBrowser& s, HRESULT r) {
+    EdgeBrowserCreateWebViewCompleted(s, r);
+  };
+  browser.OnWebResourceRequested = [this](TCustomEdgeBrowser& s,
+                                          TWebResourceRequestedEventArgs& a) {
+    EdgeBrowserWebResourceRequested(s, a);
+  };
+  browser.OnNavigationCompleted = [this](TCustomEdgeBrowser& s, bool ok, WebErrorStatus st) {
+    EdgeBrowserNavigationCompleted(s, ok, st);
+  };
+  browser.OnWebMessageReceived = [this](TCustomEdgeBrowser& s, TWebMessageReceivedEventArgs& a) {
+    EdgeBrowserClickMessageReceived(s, a);
+  };
+  browser.OnPermissionRequested = [this](TCustomEdgeBrowser& s, TPermissionRequestedEventArgs& a) {
+    EdgeBrowserPermissionRequested(s, a);
+  };
+  // Creation starts here and completes later on the main loop, after the
+  // owner has set the properties.
+  browser.SetParent(GTK_CONTAINER(FWidget));
+  gtk_box_reorder_child(GTK_BOX(FWidget), browser.Widget(), 0);
+}
+
+TBrowserForm::~TBrowserForm() {
+  if (FPulseSource) g_source_remove(FPulseSource);
+  FEdgeBrowser.reset();
+  if (GtkWidget* parent = gtk_widget_get_parent(FWidget))
+    gtk_container_remove(GTK_CONTAINER(parent), FWidget);
+  g_object_unref(FWidget);
+}
+
+void TBrowserForm::SetExeZip(const TZipArchive* zip) {
+  FExeZip = zip;
+  FEntrySizes = zip ? ArchiveEntrySizes(*zip) : std::unordered_map<std::string, std::uint64_t>();
+}
+
+gboolean TBrowserForm::PulseProgress(gpointer self) {
+  auto* form = static_cast<TBrowserForm*>(self);
+  gtk_progress_bar_pulse(GTK_PROGRESS_BAR(form->FProgressBar));
+  return G_SOURCE_CONTINUE;
+}
+
+std::string TBrowserForm::DocumentScript() const {
+  std::string script;
+  if (FWithExternal) {
+    script += '\r';
+    script += KruSharedJavascript();
+  }
+  script += "\rwindow.addEventListener(\"dragover\", function(e){e.preventDefault();},false);";
+  script += "\rwindow.addEventListener(\"drop\", function(e){e.preventDefault();}, false);";
+  if (FIsRuntime && !IsBlank(FWebviewJavascript)) {
+    script += '\r';
+    script += FWebviewJavascript;
+  }
+  if (!FIsRuntime) {
+    script +=
+        "\rwindow.addEventListener(\"click\", function () "
+        "{window.chrome.webview.postMessage(\"kru-webbrowser-clicked\");});";
+  }
+  return script;
+}
+
+void TBrowserForm::AddDocumentScripts() {
+  if (ICoreWebView2* webView = FEdgeBrowser->DefaultInterface())
+    webView->AddScriptToExecuteOnDocumentCreated(DocumentScript(), nullptr);
+}
+
+void TBrowserForm::EdgeBrowserCreateWebViewCompleted(TCustomEdgeBrowser& sender, HRESULT result) {
+  if (Failed(result)) return;
+  AddDocumentScripts();
+  if (ICoreWebView2Settings* settings = sender.SettingsInterface()) {
+    settings->put_IsScriptEnabled(true);
+    settings->put_IsStatusBarEnabled(false);
+    settings->put_IsWebMessageEnabled(true);
+    settings->put_IsBuiltInErrorPageEnabled(true);
+    settings->put_IsZoomControlEnabled(FAllowZoom);
+    settings->put_AreDevToolsEnabled(FAllowDebug);
+    settings->put_AreDefaultContextMenusEnabled(FAllowContextMenu);
+  }
+  sender.AddWebResourceRequestedFilter("*", WebResourceContext::All);
+  if (!FStartPageURL.empty()) sender.Navigate(FStartPageURL);
+}
+
+void TBrowserForm::EdgeBrowserNewWindowRequested(TCustomEdgeBrowser&,
+                                                 TNewWindowRequestedEventArgs& args) {
+  if (!FIsRuntime) return;
+  std::string uri;
+  if (Failed(args.ArgsInterface()->get_Uri(&uri)) || !StartsWithNoCase(uri, "file:")) return;
+  args.ArgsInterface()->put_Handled(true);
+  // Separate arguments, no shell: the URL reaches the new process unchanged.
+  const std::string program = NewWindowProgram.empty() ? OwnExecutablePath() : NewWindowProgram;
+  std::vector<char*> argv = {const_cast<char*>(program.c_str()),
+                             const_cast<char*>(FRuntimeAppID.c_str()),
+                             const_cast<char*>(uri.c_str()), nullptr};
+  g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, nullptr);
+}
+
+void TBrowserForm::EdgeBrowserWebResourceRequested(TCustomEdgeBrowser& sender,
+                                                   TWebResourceRequestedEventArgs& args) {
+  if (!FHandleRequests) return;
+  try {
+    ComPtr<ICoreWebView2WebResourceRequest> request;
+    std::string uri;
+    if (Failed(args.ArgsInterface()->get_Request(request.put())) || !request ||
+        Failed(request->get_Uri(&uri)))
+      return;
+    TAppRequestSource source;
+    source.HandleRequests = FHandleRequests;
+    source.ExeZip = FExeZip;
+    source.AppDirName = FAppDirName;
+    source.AppDirPath = FAppDirPath;
+    source.EntrySizes = FExeZip ? &FEntrySizes : nullptr;
+    std::optional<TAppResponse> answer = ResolveAppRequest(uri, source);
+    ICoreWebView2Environment* environment = sender.EnvironmentInterface();
+    if (!answer || !environment) return;
+    ComPtr<ICoreWebView2WebResourceResponse> response;
+    if (Succeeded(environment->CreateWebResourceResponse(std::move(answer->Content),
+                                                         answer->StatusCode, answer->ReasonPhrase,
+                                                         answer->Headers, response.put())) &&
+        response)
+      args.ArgsInterface()->put_Response(response.get());
+  } catch (const std::exception&) {
+    // Nothing may cross into the engine's callback; the engine answers 404.
+  }
+}
+
+void TBrowserForm::EdgeBrowserNavigationCompleted(TCustomEdgeBrowser&, bool, WebErrorStatus) {
+  gtk_widget_hide(FProgressBar);
+  if (FPulseSource) {
+    g_source_remove(FPulseSource);
+    FPulseSource = 0;
+  }
+}
+
+void TBrowserForm::EdgeBrowserClickMessageReceived(TCustomEdgeBrowser&,
+                                                   TWebMessageReceivedEventArgs& args) {
+  std::string message;
+  if (Failed(args.ArgsInterface()->TryGetWebMessageAsString(&message))) return;
+  if (FIsRuntime || message != "kru-webbrowser-clicked") return;
+  if (GtkWidget* parent = gtk_widget_get_parent(FWidget)) {
+    if (GtkWidget* grand = gtk_widget_get_parent(parent)) gtk_widget_grab_focus(grand);
+  }
+}
+
+void TBrowserForm::EdgeBrowserPermissionRequested(TCustomEdgeBrowser&,
+                                                  TPermissionRequestedEventArgs& args) {
+  // Only the application's own pages get permissions without asking; any other
+  // origin keeps the engine's own decision.
+  std::string uri;
+  if (Succeeded(args.ArgsInterface()->get_Uri(&uri)) && StartsWithNoCase(uri, "file:///"))
+    args.ArgsInterface()->put_State(PermissionState::Allow);
+}
+
+void TBrowserForm::EdgeBrowserProcessFailed(TCustomEdgeBrowser&, ProcessFailedKind) {}
+
+}  // namespace kru

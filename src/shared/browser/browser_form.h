@@ -1,0 +1,107 @@
+#pragma once
+// The form that carries the browser: the browser control above a thin
+// progress bar. When the web view is ready it adds the document script,
+// applies the settings, serves "file:///" requests from the application
+// archive and opens the start page.
+
+#include <gtk/gtk.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "shared/browser/edge_ex.h"
+
+namespace kru {
+
+class TZipArchive;
+
+class TBrowserForm {
+ public:
+  TBrowserForm();
+  ~TBrowserForm();
+  TBrowserForm(const TBrowserForm&) = delete;
+  TBrowserForm& operator=(const TBrowserForm&) = delete;
+
+  // The form's widget (a vertical GtkBox that expands in both directions):
+  // add it to the container it should fill.
+  GtkWidget* Widget() const { return FWidget; }
+  TEdgeBrowser& EdgeBrowser() const { return *FEdgeBrowser; }
+  GtkWidget* ProgressBar() const { return FProgressBar; }
+
+  // Not owned; must outlive the form.
+  const TZipArchive* ExeZip() const { return FExeZip; }
+  void SetExeZip(const TZipArchive* zip);
+  bool IsRuntime() const { return FIsRuntime; }
+  void SetIsRuntime(bool value) { FIsRuntime = value; }
+  const std::string& RuntimeAppID() const { return FRuntimeAppID; }
+  void SetRuntimeAppID(const std::string& value) { FRuntimeAppID = value; }
+  bool WithExternal() const { return FWithExternal; }
+  void SetWithExternal(bool value) { FWithExternal = value; }
+  const std::string& AppDirName() const { return FAppDirName; }
+  void SetAppDirName(const std::string& value) { FAppDirName = value; }
+  const std::string& AppDirPath() const { return FAppDirPath; }
+  void SetAppDirPath(const std::string& value) { FAppDirPath = value; }
+  bool AllowDebug() const { return FAllowDebug; }
+  void SetAllowDebug(bool value) { FAllowDebug = value; }
+  bool AllowZoom() const { return FAllowZoom; }
+  void SetAllowZoom(bool value) { FAllowZoom = value; }
+  bool AllowContextMenu() const { return FAllowContextMenu; }
+  void SetAllowContextMenu(bool value) { FAllowContextMenu = value; }
+  const std::string& WebviewJavascript() const { return FWebviewJavascript; }
+  void SetWebviewJavascript(const std::string& value) { FWebviewJavascript = value; }
+  const std::string& StartPageURL() const { return FStartPageURL; }
+  void SetStartPageURL(const std::string& value) { FStartPageURL = value; }
+  bool HandleRequests() const { return FHandleRequests; }
+  void SetHandleRequests(bool value) { FHandleRequests = value; }
+
+  // The script added to every document, as built from the current properties.
+  std::string DocumentScript() const;
+
+  // Program started for a new window with a file: URL (default: our own
+  // executable). Tests point it elsewhere.
+  std::string NewWindowProgram;
+
+  // Browser event handlers.
+  void EdgeBrowserCreateWebViewCompleted(TCustomEdgeBrowser& sender, HRESULT result);
+  void EdgeBrowserNewWindowRequested(TCustomEdgeBrowser& sender,
+                                     TNewWindowRequestedEventArgs& args);
+  void EdgeBrowserWebResourceRequested(TCustomEdgeBrowser& sender,
+                                       TWebResourceRequestedEventArgs& args);
+  void EdgeBrowserNavigationCompleted(TCustomEdgeBrowser& sender, bool isSuccess,
+                                      WebErrorStatus status);
+  void EdgeBrowserClickMessageReceived(TCustomEdgeBrowser& sender,
+                                       TWebMessageReceivedEventArgs& args);
+  void EdgeBrowserPermissionRequested(TCustomEdgeBrowser& sender,
+                                      TPermissionRequestedEventArgs& args);
+  void EdgeBrowserProcessFailed(TCustomEdgeBrowser& sender, ProcessFailedKind kind);
+
+ private:
+  void AddDocumentScripts();
+  static gboolean PulseProgress(gpointer self);
+
+  const TZipArchive* FExeZip = nullptr;
+  bool FIsRuntime = false;
+  std::string FRuntimeAppID;
+  bool FWithExternal = false;
+  std::string FAppDirName;
+  std::string FAppDirPath;
+  bool FAllowDebug = false;
+  bool FAllowZoom = false;
+  std::string FWebviewJavascript;
+  bool FAllowContextMenu = false;
+  std::string FStartPageURL;
+  bool FHandleRequests = false;
+  std::unordered_map<std::string, std::uint64_t> FEntrySizes;
+
+  GtkWidget* FWidget = nullptr;
+  GtkWidget* FProgressBar = nullptr;
+  guint FPulseSource = 0;
+  std::unique_ptr<TEdgeBrowser> FEdgeBrowser;
+};
+
+// The path of the running executable.
+std::string OwnExecutablePath();
+
+}  // namespace kru

@@ -1,0 +1,883 @@
+#include "shared/browser/edge_ex.h"
+
+#include <dlfcn.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+namespace kru {
+
+std::string WebView2LoaderPath;
+
+namespace {
+
+struct TLoader {
+  std::mutex Lock;
+  void* Handle = nullptr;
+  PFN_CreateCoreWebView2EnvironmentWithOptions CreateWithOptions = nullptr;
+  PFN_CreateCoreWebView2Environment Create = nullptr;
+  PFN_GetCoreWebView2BrowserVersionString GetVersion = nullptr;
+  PFN_CompareBrowserVersions Compare = nullptr;
+};
+
+TLoader& Loader() {
+  static TLoader loader;
+  return loader;
+}
+
+// Loads the library once; a failed attempt is tried again by the next call.
+// The library stays loaded for the life of the process: the engine keeps
+// threads of its own that must not lose their code under them.
+bool LoadWebView2Loader() {
+  TLoader& loader = Loader();
+  std::lock_guard lock(loader.Lock);
+  if (loader.Handle) return true;
+  if (WebView2LoaderPath.empty()) return false;
+  void* handle = ::dlopen(WebView2LoaderPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) return false;
+  loader.Handle = handle;
+  loader.CreateWithOptions = reinterpret_cast<PFN_CreateCoreWebView2EnvironmentWithOptions>(
+      ::dlsym(handle, "CreateCoreWebView2EnvironmentWithOptions"));
+  loader.Create = reinterpret_cast<PFN_CreateCoreWebView2Environment>(
+      ::dlsym(handle, "CreateCoreWebView2Environment"));
+  loader.GetVersion = reinterpret_cast<PFN_GetCoreWebView2BrowserVersionString>(
+      ::dlsym(handle, "GetCoreWebView2BrowserVersionString"));
+  loader.Compare =
+      reinterpret_cast<PFN_CompareBrowserVersions>(::dlsym(handle, "CompareBrowserVersions"));
+  return true;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// GDK key value of a Windows virtual-key code, 0 for keys we do not map.
+guint KeyvalOfVirtualKey(std::uint32_t vk) {
+  if (vk >= 'A' && vk <= 'Z') return GDK_KEY_a + (vk - 'A');
+  if (vk >= '0' && vk <= '9') return GDK_KEY_0 + (vk - '0');
+  if (vk >= 0x70 && vk <= 0x87) return GDK_KEY_F1 + (vk - 0x70);
+  switch (vk) {
+    case 0x08:
+      return GDK_KEY_BackSpace;
+    case 0x09:
+      return GDK_KEY_Tab;
+    case 0x0D:
+      return GDK_KEY_Return;
+    case 0x1B:
+      return GDK_KEY_Escape;
+    case 0x20:
+      return GDK_KEY_space;
+    case 0x21:
+      return GDK_KEY_Page_Up;
+    case 0x22:
+      return GDK_KEY_Page_Down;
+    case 0x23:
+      return GDK_KEY_End;
+    case 0x24:
+      return GDK_KEY_Home;
+    case 0x25:
+      return GDK_KEY_Left;
+    case 0x26:
+      return GDK_KEY_Up;
+    case 0x27:
+      return GDK_KEY_Right;
+    case 0x28:
+      return GDK_KEY_Down;
+    case 0x2D:
+      return GDK_KEY_Insert;
+    case 0x2E:
+      return GDK_KEY_Delete;
+    case 0x6B:
+      return GDK_KEY_KP_Add;
+    case 0x6D:
+      return GDK_KEY_KP_Subtract;
+    case 0xBB:
+      return GDK_KEY_plus;
+    case 0xBD:
+      return GDK_KEY_minus;
+    default:
+      return 0;
+  }
+}
+
+bool ProcessEnded(pid_t pid) {
+  if (::kill(pid, 0) != 0) return true;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const auto paren = line.rfind(')');
+  return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'Z';
+}
+
+}  // namespace
+
+HRESULT CreateCoreWebView2Environment(CreateEnvironmentCompletedHandler handler) {
+  if (!LoadWebView2Loader() || !Loader().Create) return E_FAIL;
+  return Loader().Create(&handler);
+}
+
+HRESULT GetCoreWebView2BrowserVersionString(const std::string& browserExecutableFolder,
+                                            std::string& version) {
+  if (!LoadWebView2Loader() || !Loader().GetVersion) return E_FAIL;
+  char* text = nullptr;
+  const HRESULT hr = Loader().GetVersion(
+      browserExecutableFolder.empty() ? nullptr : browserExecutableFolder.c_str(), &text);
+  version = text ? text : "";
+  std::free(text);
+  return hr;
+}
+
+std::function<void(const EEdgeError&)> TCustomEdgeBrowser::OnUnhandledError =
+    [](const EEdgeError& e) {
+      std::fprintf(stderr, "%s (0x%08X)\n", e.what(), static_cast<unsigned>(e.ErrorCode()));
+    };
+
+struct TCustomEdgeBrowser::TShared {
+  std::mutex Lock;  // guards LastErrorCode, which the creation worker writes too
+  HRESULT LastErrorCode = S_OK;
+  TCustomEdgeBrowser* Owner = nullptr;  // main thread only; nullptr once the control is gone
+};
+
+TCustomEdgeBrowser::TCustomEdgeBrowser() : FShared(std::make_shared<TShared>()) {
+  FShared->Owner = this;
+  FWidget = gtk_layout_new(nullptr, nullptr);
+  g_object_ref_sink(FWidget);
+  gtk_widget_set_hexpand(FWidget, TRUE);
+  gtk_widget_set_vexpand(FWidget, TRUE);
+  gtk_widget_set_size_request(FWidget, 1, 1);
+  g_signal_connect(FWidget, "size-allocate", G_CALLBACK(OnSizeAllocate), this);
+  g_signal_connect(FWidget, "notify::visible", G_CALLBACK(OnVisibilityChanged), this);
+  g_signal_connect(FWidget, "hierarchy-changed", G_CALLBACK(OnHierarchyChanged), this);
+}
+
+TCustomEdgeBrowser::~TCustomEdgeBrowser() {
+  CloseWebView();
+  FShared->Owner = nullptr;
+  if (FToplevel && FToplevelStateHandler)
+    g_signal_handler_disconnect(FToplevel, FToplevelStateHandler);
+  g_signal_handlers_disconnect_by_data(FWidget, this);
+  if (GtkWidget* parent = gtk_widget_get_parent(FWidget))
+    gtk_container_remove(GTK_CONTAINER(parent), FWidget);
+  g_object_unref(FWidget);
+}
+
+void TCustomEdgeBrowser::SetParent(GtkContainer* parent) {
+  if (GtkWidget* current = gtk_widget_get_parent(FWidget)) {
+    if (current == GTK_WIDGET(parent)) return;
+    gtk_container_remove(GTK_CONTAINER(current), FWidget);
+  }
+  if (!parent) return;
+  gtk_container_add(parent, FWidget);
+  gtk_widget_show(FWidget);
+  CreateWebView();
+}
+
+bool TCustomEdgeBrowser::RecordResultCode(HRESULT hr) {
+  std::lock_guard lock(FShared->Lock);
+  FShared->LastErrorCode = hr;
+  return Succeeded(hr);
+}
+
+HRESULT TCustomEdgeBrowser::LastErrorCode() const {
+  std::lock_guard lock(FShared->Lock);
+  return FShared->LastErrorCode;
+}
+
+bool TCustomEdgeBrowser::WebViewCreated() const {
+  return FWebViewEnvironment && FWebViewController && FWebView && FWebViewSettings;
+}
+
+void TCustomEdgeBrowser::Queue(std::function<void(TCustomEdgeBrowser&)> step) {
+  struct TStep {
+    std::weak_ptr<TShared> Shared;
+    std::function<void(TCustomEdgeBrowser&)> Run;
+  };
+  auto* queued = new TStep{FShared, std::move(step)};
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        auto* s = static_cast<TStep*>(data);
+        if (auto shared = s->Shared.lock(); shared && shared->Owner) s->Run(*shared->Owner);
+        return G_SOURCE_REMOVE;
+      },
+      queued, [](gpointer data) { delete static_cast<TStep*>(data); });
+}
+
+void TCustomEdgeBrowser::CreateWebView() {
+  if (FWebView || FBrowserControlState == TBrowserControlState::Creating) return;
+  FBrowserControlState = TBrowserControlState::Creating;
+  InitializeWebView(true);
+}
+
+void TCustomEdgeBrowser::ReinitializeWebView() {
+  InitializeWebView(false);
+}
+
+void TCustomEdgeBrowser::InitializeWebView(bool onWorker) {
+  CloseWebView();
+  FSizeRatio = 1.0;
+  FWebViewFocusEventActive = false;
+  std::weak_ptr<TShared> weak = FShared;
+  CreateEnvironmentCompletedHandler completed = [weak](HRESULT result,
+                                                       ICoreWebView2Environment* environment) {
+    if (auto shared = weak.lock(); shared && shared->Owner)
+      return shared->Owner->CreateEnvironmentCompleted(result, environment);
+    return S_OK;
+  };
+  // The loader is loaded and the environment requested off the main thread;
+  // everything after that comes back to it.
+  auto request = [weak, completed]() {
+    const HRESULT hr = CreateCoreWebView2Environment(completed);
+    auto shared = weak.lock();
+    if (!shared) return;
+    {
+      std::lock_guard lock(shared->Lock);
+      shared->LastErrorCode = hr;
+    }
+    if (Failed(hr)) {
+      struct TFailure {
+        std::weak_ptr<TShared> Shared;
+        HRESULT Result;
+      };
+      g_idle_add_full(
+          G_PRIORITY_DEFAULT,
+          [](gpointer data) -> gboolean {
+            auto* f = static_cast<TFailure*>(data);
+            if (auto s = f->Shared.lock(); s && s->Owner) s->Owner->RaiseCreationFailure(f->Result);
+            return G_SOURCE_REMOVE;
+          },
+          new TFailure{weak, hr}, [](gpointer data) { delete static_cast<TFailure*>(data); });
+    }
+  };
+  if (onWorker) {
+    std::thread(request).detach();
+  } else {
+    request();
+  }
+}
+
+void TCustomEdgeBrowser::RaiseCreationFailure(HRESULT hr) {
+  FBrowserControlState = TBrowserControlState::Failed;
+  if (OnCreateWebViewCompleted) OnCreateWebViewCompleted(*this, hr);
+}
+
+HRESULT TCustomEdgeBrowser::CreateEnvironmentCompleted(HRESULT result,
+                                                       ICoreWebView2Environment* environment) {
+  if (RecordResultCode(result) && environment) {
+    FWebViewEnvironment = environment;
+    Queue([](TCustomEdgeBrowser& self) {
+      std::weak_ptr<TShared> weak = self.FShared;
+      const HRESULT hr = self.FWebViewEnvironment->CreateCoreWebView2Controller(
+          self.FWidget, [weak](HRESULT r, ICoreWebView2Controller* controller) {
+            if (auto shared = weak.lock(); shared && shared->Owner)
+              return shared->Owner->CreateCoreWebView2ControllerCompleted(r, controller);
+            return S_OK;
+          });
+      if (!self.RecordResultCode(hr)) self.RaiseCreationFailure(hr);
+    });
+  } else {
+    const HRESULT hr = Failed(result) ? result : E_POINTER;
+    Queue([hr](TCustomEdgeBrowser& self) { self.RaiseCreationFailure(hr); });
+  }
+  return S_OK;
+}
+
+HRESULT TCustomEdgeBrowser::CreateCoreWebView2ControllerCompleted(
+    HRESULT result, ICoreWebView2Controller* controller) {
+  bool ok = RecordResultCode(result) && controller;
+  if (ok) {
+    FWebViewController = controller;
+    ok = RecordResultCode(FWebViewController->get_CoreWebView2(FWebView.put())) && FWebView &&
+         RecordResultCode(FWebView->get_Settings(FWebViewSettings.put())) && FWebViewSettings;
+  }
+  if (ok) {
+    FBrowserControlState = TBrowserControlState::Created;
+    if (OnCreateWebViewCompleted) OnCreateWebViewCompleted(*this, result);
+    if (FWebView && FWebViewController) RegisterEventHandlers();
+    Resize();
+    if (!FLastURL.empty()) Navigate(FLastURL);
+  } else {
+    FBrowserControlState = TBrowserControlState::Failed;
+    HRESULT code = LastErrorCode();
+    if (Succeeded(code)) code = E_FAIL;
+    if (OnCreateWebViewCompleted) {
+      OnCreateWebViewCompleted(*this, code);
+    } else {
+      Queue([code](TCustomEdgeBrowser&) {
+        if (OnUnhandledError)
+          OnUnhandledError(EEdgeError("Failed to create Edge browser control", code));
+      });
+    }
+  }
+  return S_OK;
+}
+
+void TCustomEdgeBrowser::RegisterEventHandlers() {
+  ICoreWebView2* wv = FWebView.get();
+  ICoreWebView2Controller* ctl = FWebViewController.get();
+  wv->add_NavigationStarting(
+      [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* a) {
+        if (OnNavigationStarting) {
+          TNavigationStartingEventArgs args(a);
+          OnNavigationStarting(*this, args);
+        }
+        return S_OK;
+      },
+      &FNavigationStartingToken);
+  wv->add_NavigationCompleted(
+      [this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* a) {
+        if (OnNavigationCompleted) {
+          bool success = false;
+          WebErrorStatus status = WebErrorStatus::Unknown;
+          a->get_IsSuccess(&success);
+          a->get_WebErrorStatus(&status);
+          OnNavigationCompleted(*this, success, status);
+        }
+        return S_OK;
+      },
+      &FNavigationCompletedToken);
+  wv->add_SourceChanged(
+      [this](ICoreWebView2*, ICoreWebView2SourceChangedEventArgs* a) {
+        if (OnSourceChanged) {
+          bool isNew = false;
+          a->get_IsNewDocument(&isNew);
+          OnSourceChanged(*this, isNew);
+        }
+        return S_OK;
+      },
+      &FSourceChangedToken);
+  wv->add_HistoryChanged(
+      [this](ICoreWebView2*, IUnknown*) {
+        if (OnHistoryChanged) OnHistoryChanged(*this);
+        return S_OK;
+      },
+      &FHistoryChangedToken);
+  wv->add_ContentLoading(
+      [this](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs* a) {
+        if (OnContentLoading) {
+          bool errorPage = false;
+          std::uint64_t id = 0;
+          a->get_IsErrorPage(&errorPage);
+          a->get_NavigationId(&id);
+          OnContentLoading(*this, errorPage, id);
+        }
+        return S_OK;
+      },
+      &FContentLoadingToken);
+  wv->add_DocumentTitleChanged(
+      [this](ICoreWebView2*, IUnknown*) {
+        if (OnDocumentTitleChanged) OnDocumentTitleChanged(*this, DocumentTitle());
+        return S_OK;
+      },
+      &FDocumentTitleChangedToken);
+  wv->add_NewWindowRequested(
+      [this](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* a) {
+        if (OnNewWindowRequested) {
+          TNewWindowRequestedEventArgs args(a);
+          OnNewWindowRequested(*this, args);
+        }
+        return S_OK;
+      },
+      &FNewWindowRequestedToken);
+  wv->add_FrameNavigationStarting(
+      [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* a) {
+        if (OnFrameNavigationStarting) {
+          TNavigationStartingEventArgs args(a);
+          OnFrameNavigationStarting(*this, args);
+        }
+        return S_OK;
+      },
+      &FFrameNavigationStartingToken);
+  wv->add_FrameNavigationCompleted(
+      [this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* a) {
+        if (OnFrameNavigationCompleted) {
+          bool success = false;
+          WebErrorStatus status = WebErrorStatus::Unknown;
+          a->get_IsSuccess(&success);
+          a->get_WebErrorStatus(&status);
+          OnFrameNavigationCompleted(*this, success, status);
+        }
+        return S_OK;
+      },
+      &FFrameNavigationCompletedToken);
+  wv->add_WebResourceRequested(
+      [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* a) {
+        if (OnWebResourceRequested) {
+          TWebResourceRequestedEventArgs args(a);
+          OnWebResourceRequested(*this, args);
+        }
+        return S_OK;
+      },
+      &FWebResourceRequestedToken);
+  wv->add_ScriptDialogOpening(
+      [this](ICoreWebView2*, ICoreWebView2ScriptDialogOpeningEventArgs* a) {
+        if (OnScriptDialogOpening) {
+          TScriptDialogOpeningEventArgs args(a);
+          OnScriptDialogOpening(*this, args);
+        }
+        return S_OK;
+      },
+      &FScriptDialogOpeningToken);
+  wv->add_PermissionRequested(
+      [this](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* a) {
+        if (OnPermissionRequested) {
+          TPermissionRequestedEventArgs args(a);
+          OnPermissionRequested(*this, args);
+        }
+        return S_OK;
+      },
+      &FPermissionRequestedToken);
+  wv->add_ProcessFailed(
+      [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* a) {
+        if (OnProcessFailed) {
+          ProcessFailedKind kind = ProcessFailedKind::BrowserProcessExited;
+          a->get_ProcessFailedKind(&kind);
+          OnProcessFailed(*this, kind);
+        }
+        return S_OK;
+      },
+      &FProcessFailedToken);
+  wv->add_WebMessageReceived(
+      [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* a) {
+        if (OnWebMessageReceived) {
+          TWebMessageReceivedEventArgs args(a);
+          OnWebMessageReceived(*this, args);
+        }
+        return S_OK;
+      },
+      &FWebMessageReceivedToken);
+  wv->add_ContainsFullScreenElementChanged(
+      [this](ICoreWebView2* sender, IUnknown*) {
+        bool contains = false;
+        if (OnContainsFullScreenElementChanged && sender &&
+            Succeeded(sender->get_ContainsFullScreenElement(&contains)))
+          OnContainsFullScreenElementChanged(*this, contains);
+        return S_OK;
+      },
+      &FContainsFullScreenElementChangedToken);
+  wv->add_WindowCloseRequested(
+      [this](ICoreWebView2*, IUnknown*) {
+        if (OnWindowCloseRequested) OnWindowCloseRequested(*this);
+        return S_OK;
+      },
+      &FWindowCloseRequestedToken);
+  ctl->add_ZoomFactorChanged(
+      [this](ICoreWebView2Controller*, IUnknown*) {
+        if (OnZoomFactorChanged) OnZoomFactorChanged(*this, ZoomFactor());
+        return S_OK;
+      },
+      &FZoomFactorChangedToken);
+  // Moving the focus out of the page goes nowhere: the control has no
+  // siblings of its own to pass it to.
+  ctl->add_MoveFocusRequested(
+      [](ICoreWebView2Controller*, ICoreWebView2MoveFocusRequestedEventArgs*) { return S_OK; },
+      &FMoveFocusRequestedToken);
+  ctl->add_AcceleratorKeyPressed(
+      [this](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* a) {
+        KeyEventKind kind{};
+        std::uint32_t key = 0, modifiers = 0;
+        std::int32_t lParam = 0;
+        if (!RecordResultCode(a->get_KeyEventKind(&kind)) ||
+            !RecordResultCode(a->get_VirtualKey(&key)) ||
+            !RecordResultCode(a->get_KeyEventLParam(&lParam)))
+          return S_OK;
+        a->get_Modifiers(&modifiers);
+        GtkWidget* toplevel = gtk_widget_get_toplevel(FWidget);
+        if (!toplevel || !gtk_widget_is_toplevel(toplevel)) return S_OK;
+        if (kind != KeyEventKind::KeyDown && kind != KeyEventKind::SystemKeyDown) return S_OK;
+        const guint keyval = KeyvalOfVirtualKey(key);
+        if (!keyval) return S_OK;
+        unsigned mask = 0;
+        if (modifiers & 1) mask |= GDK_SHIFT_MASK;
+        if (modifiers & 2) mask |= GDK_CONTROL_MASK;
+        if (modifiers & 4) mask |= GDK_MOD1_MASK;
+        // The window's shortcuts (its accelerator groups) win over the page.
+        if (gtk_accel_groups_activate(G_OBJECT(toplevel), keyval,
+                                      static_cast<GdkModifierType>(mask)))
+          a->put_Handled(true);
+        return S_OK;
+      },
+      &FAcceleratorKeyPressedToken);
+  ctl->add_GotFocus(
+      [this](ICoreWebView2Controller*, IUnknown*) {
+        FWebViewFocusEventActive = true;
+        DoEnter();
+        FWebViewFocusEventActive = false;
+        return S_OK;
+      },
+      &FGotFocusToken);
+  ctl->add_LostFocus(
+      [this](ICoreWebView2Controller*, IUnknown*) {
+        DoExit();
+        return S_OK;
+      },
+      &FLostFocusToken);
+}
+
+void TCustomEdgeBrowser::CloseWebView() {
+  if (FWebView) {
+    FWebView->remove_NavigationStarting(FNavigationStartingToken);
+    FWebView->remove_NavigationCompleted(FNavigationCompletedToken);
+    FWebView->remove_SourceChanged(FSourceChangedToken);
+    FWebView->remove_HistoryChanged(FHistoryChangedToken);
+    FWebView->remove_ContentLoading(FContentLoadingToken);
+    FWebView->remove_DocumentTitleChanged(FDocumentTitleChangedToken);
+    FWebView->remove_NewWindowRequested(FNewWindowRequestedToken);
+    FWebView->remove_FrameNavigationStarting(FFrameNavigationStartingToken);
+    FWebView->remove_FrameNavigationCompleted(FFrameNavigationCompletedToken);
+    FWebView->remove_WebResourceRequested(FWebResourceRequestedToken);
+    FWebView->remove_ScriptDialogOpening(FScriptDialogOpeningToken);
+    FWebView->remove_PermissionRequested(FPermissionRequestedToken);
+    FWebView->remove_ProcessFailed(FProcessFailedToken);
+    FWebView->remove_WebMessageReceived(FWebMessageReceivedToken);
+    FWebView->remove_WindowCloseRequested(FWindowCloseRequestedToken);
+    FWebView->remove_ContainsFullScreenElementChanged(FContainsFullScreenElementChangedToken);
+    for (const auto& [name, token] : FDevToolsProtocolEventReceivedTokenMap) {
+      ComPtr<ICoreWebView2DevToolsProtocolEventReceiver> receiver;
+      if (Succeeded(FWebView->GetDevToolsProtocolEventReceiver(name, receiver.put())) && receiver)
+        receiver->remove_DevToolsProtocolEventReceived(token);
+    }
+    FDevToolsProtocolEventReceivedTokenMap.clear();
+    FWebView.reset();
+  }
+  if (FWebViewController) {
+    FWebViewController->remove_AcceleratorKeyPressed(FAcceleratorKeyPressedToken);
+    FWebViewController->remove_GotFocus(FGotFocusToken);
+    FWebViewController->remove_LostFocus(FLostFocusToken);
+    FWebViewController->remove_MoveFocusRequested(FMoveFocusRequestedToken);
+    FWebViewController->remove_ZoomFactorChanged(FZoomFactorChangedToken);
+    FWebViewController->Close();
+    FWebViewController.reset();
+  }
+}
+
+void TCustomEdgeBrowser::ReinitializeWebViewWithNewBrowser() {
+  CloseBrowserProcess();
+  ReinitializeWebView();
+}
+
+void TCustomEdgeBrowser::CloseBrowserProcess() {
+  const std::uint32_t pid = BrowserProcessID();
+  CloseWebView();
+  if (pid == 0 || pid == static_cast<std::uint32_t>(::getpid())) return;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
+  while (!ProcessEnded(static_cast<pid_t>(pid)) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (!ProcessEnded(static_cast<pid_t>(pid))) ::kill(static_cast<pid_t>(pid), SIGKILL);
+}
+
+bool TCustomEdgeBrowser::Navigate(const std::string& url) {
+  if (FWebView) return RecordResultCode(FWebView->Navigate(url));
+  // Kept for when the web view exists; blank means up to and including the space.
+  const bool blank = std::all_of(url.begin(), url.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) <= ' '; });
+  if (!blank) FLastURL = url;
+  return false;
+}
+
+bool TCustomEdgeBrowser::NavigateToString(const std::string& htmlContent) {
+  return FWebView && RecordResultCode(FWebView->NavigateToString(htmlContent));
+}
+
+void TCustomEdgeBrowser::ExecuteScript(const std::string& javaScript) {
+  if (!FWebView) return;
+  std::weak_ptr<TShared> weak = FShared;
+  FWebView->ExecuteScript(javaScript, [weak](HRESULT errorCode, const std::string& json) {
+    if (auto shared = weak.lock(); shared && shared->Owner && shared->Owner->OnExecuteScript)
+      shared->Owner->OnExecuteScript(*shared->Owner, errorCode, json);
+    return S_OK;
+  });
+}
+
+void TCustomEdgeBrowser::GoBack() {
+  if (FWebView) RecordResultCode(FWebView->GoBack());
+}
+void TCustomEdgeBrowser::GoForward() {
+  if (FWebView) RecordResultCode(FWebView->GoForward());
+}
+void TCustomEdgeBrowser::Refresh() {
+  if (FWebView) RecordResultCode(FWebView->Reload());
+}
+void TCustomEdgeBrowser::Stop() {
+  if (FWebView) RecordResultCode(FWebView->Stop());
+}
+
+void TCustomEdgeBrowser::AddWebResourceRequestedFilter(const std::string& url,
+                                                       WebResourceContext resourceContext) {
+  if (FWebView) RecordResultCode(FWebView->AddWebResourceRequestedFilter(url, resourceContext));
+}
+
+void TCustomEdgeBrowser::RemoveWebResourceRequestedFilter(const std::string& url,
+                                                          WebResourceContext resourceContext) {
+  if (FWebView) RecordResultCode(FWebView->RemoveWebResourceRequestedFilter(url, resourceContext));
+}
+
+void TCustomEdgeBrowser::CapturePreview(const std::string& fileName, TPreviewFormat format) {
+  if (!FWebView) {
+    if (OnCapturePreviewCompleted) OnCapturePreviewCompleted(*this, E_FAIL);
+    return;
+  }
+  {
+    std::ofstream create(fileName, std::ios::binary | std::ios::trunc);
+    if (!create) {
+      RecordResultCode(E_ACCESSDENIED);
+      return;
+    }
+  }
+  auto stream = MakeCom<MemoryStream>();
+  std::weak_ptr<TShared> weak = FShared;
+  RecordResultCode(FWebView->CapturePreview(
+      static_cast<CapturePreviewImageFormat>(format), stream.get(),
+      [weak, stream, fileName](HRESULT errorCode) {
+        if (Succeeded(errorCode)) {
+          std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
+          out.write(reinterpret_cast<const char*>(stream->bytes().data()),
+                    static_cast<std::streamsize>(stream->bytes().size()));
+          if (!out) errorCode = E_FAIL;
+        }
+        if (auto shared = weak.lock();
+            shared && shared->Owner && shared->Owner->OnCapturePreviewCompleted)
+          shared->Owner->OnCapturePreviewCompleted(*shared->Owner, errorCode);
+        return S_OK;
+      }));
+}
+
+void TCustomEdgeBrowser::CapturePreview(ICoreWebView2Stream* stream, TPreviewFormat format) {
+  if (!FWebView || !stream) {
+    if (OnCapturePreviewCompleted) OnCapturePreviewCompleted(*this, FWebView ? E_POINTER : E_FAIL);
+    return;
+  }
+  std::weak_ptr<TShared> weak = FShared;
+  ComPtr<ICoreWebView2Stream> keep(stream);
+  RecordResultCode(FWebView->CapturePreview(
+      static_cast<CapturePreviewImageFormat>(format), stream, [weak, keep](HRESULT errorCode) {
+        if (auto shared = weak.lock();
+            shared && shared->Owner && shared->Owner->OnCapturePreviewCompleted)
+          shared->Owner->OnCapturePreviewCompleted(*shared->Owner, errorCode);
+        return S_OK;
+      }));
+}
+
+void TCustomEdgeBrowser::SubscribeToCDPEvent(const std::string& cdpEventName) {
+  if (!FWebView) return;
+  ComPtr<ICoreWebView2DevToolsProtocolEventReceiver> receiver;
+  if (!RecordResultCode(FWebView->GetDevToolsProtocolEventReceiver(cdpEventName, receiver.put())) ||
+      !receiver)
+    return;
+  if (auto it = FDevToolsProtocolEventReceivedTokenMap.find(cdpEventName);
+      it != FDevToolsProtocolEventReceivedTokenMap.end())
+    receiver->remove_DevToolsProtocolEventReceived(it->second);
+  EventRegistrationToken token;
+  receiver->add_DevToolsProtocolEventReceived(
+      [this, cdpEventName](ICoreWebView2*, ICoreWebView2DevToolsProtocolEventReceivedEventArgs* a) {
+        if (OnDevToolsProtocolEventReceived) {
+          std::string json;
+          a->get_ParameterObjectAsJson(&json);
+          OnDevToolsProtocolEventReceived(*this, cdpEventName, json);
+        }
+        return S_OK;
+      },
+      &token);
+  FDevToolsProtocolEventReceivedTokenMap[cdpEventName] = token;
+}
+
+void TCustomEdgeBrowser::SetFocus() {
+  gtk_widget_grab_focus(FWidget);
+  if (FWebViewController) FWebViewController->MoveFocus(MoveFocusReason::Programmatic);
+}
+
+void TCustomEdgeBrowser::DoEnter() {
+  if (OnEnter) OnEnter(*this);
+  if (!FWebViewFocusEventActive && FWebViewController)
+    FWebViewController->MoveFocus(MoveFocusReason::Programmatic);
+}
+
+void TCustomEdgeBrowser::DoExit() {
+  if (OnExit) OnExit(*this);
+}
+
+void TCustomEdgeBrowser::HandleSysCommand(unsigned command) {
+  if (!FWebViewController) return;
+  if (command == SC_MINIMIZE) FWebViewController->put_IsVisible(false);
+  if (command == SC_RESTORE) FWebViewController->put_IsVisible(true);
+}
+
+void TCustomEdgeBrowser::Resize() {
+  if (!FWebViewController) return;
+  const int width = gtk_widget_get_allocated_width(FWidget);
+  const int height = gtk_widget_get_allocated_height(FWidget);
+  RECT bounds;
+  bounds.right = static_cast<std::int32_t>(width * FSizeRatio);
+  bounds.bottom = static_cast<std::int32_t>(height * FSizeRatio);
+  RecordResultCode(FWebViewController->put_Bounds(bounds));
+}
+
+void TCustomEdgeBrowser::SetSizeRatio(double ratio) {
+  FSizeRatio = ratio;
+  Resize();
+}
+
+void TCustomEdgeBrowser::OnSizeAllocate(GtkWidget*, GdkRectangle*, gpointer self) {
+  static_cast<TCustomEdgeBrowser*>(self)->Resize();
+}
+
+void TCustomEdgeBrowser::OnVisibilityChanged(GtkWidget* widget, GParamSpec*, gpointer self) {
+  auto* browser = static_cast<TCustomEdgeBrowser*>(self);
+  if (browser->FWebViewController)
+    browser->FWebViewController->put_IsVisible(gtk_widget_get_visible(widget));
+}
+
+gboolean TCustomEdgeBrowser::OnToplevelStateEvent(GtkWidget*, GdkEventWindowState* event,
+                                                  gpointer self) {
+  if (event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) {
+    static_cast<TCustomEdgeBrowser*>(self)->HandleSysCommand(
+        (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) ? SC_MINIMIZE : SC_RESTORE);
+  }
+  return FALSE;
+}
+
+void TCustomEdgeBrowser::OnHierarchyChanged(GtkWidget* widget, GtkWidget*, gpointer self) {
+  auto* browser = static_cast<TCustomEdgeBrowser*>(self);
+  GtkWidget* toplevel = gtk_widget_get_toplevel(widget);
+  if (!gtk_widget_is_toplevel(toplevel)) toplevel = nullptr;
+  if (toplevel == browser->FToplevel) return;
+  if (browser->FToplevel && browser->FToplevelStateHandler)
+    g_signal_handler_disconnect(browser->FToplevel, browser->FToplevelStateHandler);
+  browser->FToplevel = toplevel;
+  browser->FToplevelStateHandler =
+      toplevel
+          ? g_signal_connect(toplevel, "window-state-event", G_CALLBACK(OnToplevelStateEvent), self)
+          : 0;
+}
+
+std::string TCustomEdgeBrowser::BrowserVersionInfo() {
+  std::string version;
+  HRESULT hr;
+  if (FWebView && FWebViewEnvironment) {
+    hr = FWebViewEnvironment->get_BrowserVersionString(&version);
+  } else {
+    hr = GetCoreWebView2BrowserVersionString({}, version);
+  }
+  return RecordResultCode(hr) ? version : std::string();
+}
+
+std::uint32_t TCustomEdgeBrowser::BrowserProcessID() {
+  std::uint32_t pid = 0;
+  if (FWebView && Failed(FWebView->get_BrowserProcessId(&pid))) pid = 0;
+  return pid;
+}
+
+bool TCustomEdgeBrowser::CanGoBack() {
+  bool value = false;
+  return FWebView && RecordResultCode(FWebView->get_CanGoBack(&value)) && value;
+}
+
+bool TCustomEdgeBrowser::CanGoForward() {
+  bool value = false;
+  return FWebView && RecordResultCode(FWebView->get_CanGoForward(&value)) && value;
+}
+
+bool TCustomEdgeBrowser::ContainsFullScreenElement() {
+  bool value = false;
+  return FWebView && RecordResultCode(FWebView->get_ContainsFullScreenElement(&value)) && value;
+}
+
+std::string TCustomEdgeBrowser::DocumentTitle() {
+  std::string title;
+  if (!FWebView || !RecordResultCode(FWebView->get_DocumentTitle(&title))) return {};
+  return title;
+}
+
+std::string TCustomEdgeBrowser::LocationURL() {
+  std::string uri;
+  if (!FWebView || !RecordResultCode(FWebView->get_Source(&uri))) return {};
+  return EqualsNoCase(uri, "about:blank") ? std::string() : uri;
+}
+
+double TCustomEdgeBrowser::ZoomFactor() {
+  double factor = 0;
+  if (!FWebViewController || !RecordResultCode(FWebViewController->get_ZoomFactor(&factor)))
+    return 0;
+  return factor;
+}
+
+void TCustomEdgeBrowser::SetZoomFactor(double factor) {
+  if (FWebViewController) RecordResultCode(FWebViewController->put_ZoomFactor(factor));
+}
+
+ICoreWebView2Settings* TCustomEdgeBrowser::RequireSettings() {
+  if (!FWebViewSettings) throw EEdgeError("WebView2 not instantiated", E_FAIL);
+  return FWebViewSettings.get();
+}
+
+bool TCustomEdgeBrowser::GetSetting(HRESULT (ICoreWebView2Settings::*getter)(bool*)) {
+  bool value = false;
+  if (!RecordResultCode((RequireSettings()->*getter)(&value)))
+    throw EEdgeError("WebView2 not instantiated", E_FAIL);
+  return value;
+}
+
+void TCustomEdgeBrowser::PutSetting(HRESULT (ICoreWebView2Settings::*setter)(bool), bool value) {
+  RecordResultCode((RequireSettings()->*setter)(value));
+}
+
+bool TCustomEdgeBrowser::ScriptEnabled() {
+  return GetSetting(&ICoreWebView2Settings::get_IsScriptEnabled);
+}
+void TCustomEdgeBrowser::SetScriptEnabled(bool v) {
+  PutSetting(&ICoreWebView2Settings::put_IsScriptEnabled, v);
+}
+bool TCustomEdgeBrowser::WebMessageEnabled() {
+  return GetSetting(&ICoreWebView2Settings::get_IsWebMessageEnabled);
+}
+void TCustomEdgeBrowser::SetWebMessageEnabled(bool v) {
+  PutSetting(&ICoreWebView2Settings::put_IsWebMessageEnabled, v);
+}
+bool TCustomEdgeBrowser::DefaultScriptDialogsEnabled() {
+  return GetSetting(&ICoreWebView2Settings::get_AreDefaultScriptDialogsEnabled);
+}
+void TCustomEdgeBrowser::SetDefaultScriptDialogsEnabled(bool v) {
+  PutSetting(&ICoreWebView2Settings::put_AreDefaultScriptDialogsEnabled, v);
+}
+bool TCustomEdgeBrowser::StatusBarEnabled() {
+  return GetSetting(&ICoreWebView2Settings::get_IsStatusBarEnabled);
+}
+void TCustomEdgeBrowser::SetStatusBarEnabled(bool v) {
+  PutSetting(&ICoreWebView2Settings::put_IsStatusBarEnabled, v);
+}
+bool TCustomEdgeBrowser::DevToolsEnabled() {
+  return GetSetting(&ICoreWebView2Settings::get_AreDevToolsEnabled);
+}
+void TCustomEdgeBrowser::SetDevToolsEnabled(bool v) {
+  PutSetting(&ICoreWebView2Settings::put_AreDevToolsEnabled, v);
+}
+bool TCustomEdgeBrowser::DefaultContextMenusEnabled() {
+  return GetSetting(&ICoreWebView2Settings::get_AreDefaultContextMenusEnabled);
+}
+void TCustomEdgeBrowser::SetDefaultContextMenusEnabled(bool v) {
+  PutSetting(&ICoreWebView2Settings::put_AreDefaultContextMenusEnabled, v);
+}
+bool TCustomEdgeBrowser::ZoomControlEnabled() {
+  return GetSetting(&ICoreWebView2Settings::get_IsZoomControlEnabled);
+}
+void TCustomEdgeBrowser::SetZoomControlEnabled(bool v) {
+  PutSetting(&ICoreWebView2Settings::put_IsZoomControlEnabled, v);
+}
+bool TCustomEdgeBrowser::BuiltInErrorPageEnabled() {
+  return GetSetting(&ICoreWebView2Settings::get_IsBuiltInErrorPageEnabled);
+}
+void TCustomEdgeBrowser::SetBuiltInErrorPageEnabled(bool v) {
+  PutSetting(&ICoreWebView2Settings::put_IsBuiltInErrorPageEnabled, v);
+}
+
+}  // namespace kru
