@@ -6,12 +6,16 @@
 
 namespace kru {
 
+namespace {
+constexpr int kMaxChecks = 2;
+}  // namespace
+
 // A hashed password costs a noticeable moment to check, so it is checked on a worker
-// thread: one check at a time, the newest text queued behind it, the answer acted upon
-// only when the entry still holds the text that was checked.
+// thread: at most two checks at a time, the newest text queued behind them, an answer
+// acted upon only when the entry still holds the text that was checked.
 struct TRequirePasswordForm::TCheckState {
   TRequirePasswordForm* Form = nullptr;  // null once the form is gone
-  bool Running = false;
+  int Running = 0;
   bool HasPending = false;
   std::string Pending;
 };
@@ -52,7 +56,7 @@ void TRequirePasswordForm::CheckText(const std::string& text) {
     if (AppPasswordMatches(FPassword, text)) SetModalResult(mrOk);
     return;
   }
-  if (FCheck->Running) {
+  if (FCheck->Running >= kMaxChecks) {
     FCheck->HasPending = true;
     FCheck->Pending = text;
     return;
@@ -61,7 +65,7 @@ void TRequirePasswordForm::CheckText(const std::string& text) {
 }
 
 void TRequirePasswordForm::StartHashedCheck(const std::string& text) {
-  FCheck->Running = true;
+  ++FCheck->Running;
   std::thread([state = FCheck, stored = FPassword, text] {
     const bool matches = AppPasswordMatches(stored, text);
     struct TResult {
@@ -72,7 +76,7 @@ void TRequirePasswordForm::StartHashedCheck(const std::string& text) {
     g_idle_add(
         [](gpointer data) -> gboolean {
           std::unique_ptr<TResult> result(static_cast<TResult*>(data));
-          result->State->Running = false;
+          --result->State->Running;
           if (result->State->Form)
             result->State->Form->HashedCheckDone(result->Text, result->Matches);
           return G_SOURCE_REMOVE;
@@ -88,9 +92,9 @@ void TRequirePasswordForm::HashedCheckDone(const std::string& text, bool matches
     SetModalResult(mrOk);
     return;
   }
-  if (FCheck->HasPending) {
+  if (FCheck->HasPending && FCheck->Running < kMaxChecks) {
     FCheck->HasPending = false;
-    if (FCheck->Pending != text) StartHashedCheck(FCheck->Pending);
+    StartHashedCheck(FCheck->Pending);
   }
 }
 
