@@ -1,0 +1,209 @@
+// Type declarations for window.kru, the Kestrune client library that the
+// runtime adds to every page of a packaged application.
+//
+// Every function returns a promise. It resolves with the runtime's result
+// when the call succeeds and rejects with the result (usually a message
+// string) when it fails. Functions documented as "never settles" get no
+// answer at all: do not await them.
+
+declare namespace Kru {
+  /** A value that the runtime reads as text: strings, numbers and booleans. */
+  type TextArg = string | number | boolean;
+  /** A value that the runtime reads as a boolean: true/false, "true"/"false" (any case), or a number (0 is false). */
+  type BooleanArg = boolean | string | number;
+
+  type WindowBorder = "none" | "single" | "sizeable" | "dialog" | "toolwindow" | "sizetoolwindow";
+  type WindowState = "normal" | "minimized" | "maximized";
+  type WindowStyle = "ontop" | "normal";
+
+  interface WindowBounds {
+    top: number;
+    left: number;
+    width: number;
+    height: number;
+  }
+
+  interface MenuItem {
+    /** Reported back by the click event; the integer value of the text. */
+    id: TextArg;
+    /** "&" marks the access key; "-" draws a separator. */
+    caption: string;
+    enabled?: BooleanArg;
+    /** Name of an image file of the application. */
+    image?: string;
+    /** A submenu; an item with items is not clickable itself. */
+    items?: MenuItem[];
+  }
+
+  interface MenuItemUpdate {
+    id: TextArg;
+    caption?: string;
+    enabled?: BooleanArg;
+    image?: string;
+  }
+
+  interface System {
+    /** Ends the user's session. Packaged runtime only. */
+    logoff(): Promise<true>;
+    /** Restarts the computer. Packaged runtime only. */
+    reboot(): Promise<true>;
+    /** Turns the computer off. Packaged runtime only. */
+    shutdown(): Promise<true>;
+    /** The MAC addresses of the network adapters. */
+    macAddresses(): Promise<string[]>;
+    /** Shows a desktop notification; resolves false when notifications are not supported. */
+    notification(args: { name?: TextArg; title?: TextArg; body?: TextArg }): Promise<boolean>;
+  }
+
+  interface Menu {
+    /** Replaces the menu; `items` is the JSON text of a MenuItem array. */
+    setItems(args: { items: string }): Promise<true>;
+    updateItem(args: MenuItemUpdate): Promise<true>;
+  }
+
+  interface TrayMenu extends Menu {
+    showIcon(): Promise<true>;
+    hideIcon(): Promise<true>;
+  }
+
+  interface Registry {
+    writeValue(args: { key: TextArg; name: TextArg; value?: TextArg }): Promise<boolean>;
+    readValue(args: { key: TextArg; name: TextArg }): Promise<string>;
+    valueExist(args: { key: TextArg; name: TextArg }): Promise<boolean>;
+    deleteValue(args: { key: TextArg; name: TextArg }): Promise<boolean>;
+    keyExist(args: { key: TextArg }): Promise<boolean>;
+    deleteKey(args: { key: TextArg }): Promise<boolean>;
+  }
+
+  interface Dialogs {
+    /** The chosen file, or "" when cancelled. */
+    openFile(args: { fileName?: TextArg; title?: TextArg; fileTypes?: TextArg }): Promise<string>;
+    /** The chosen file, or "" when cancelled. */
+    saveFile(args: {
+      fileName?: TextArg;
+      title?: TextArg;
+      fileTypes?: TextArg;
+      overwritePrompt?: BooleanArg;
+    }): Promise<string>;
+    /** The chosen folder with a trailing separator, or "" when cancelled. */
+    selFolder(args: { title?: TextArg }): Promise<string>;
+  }
+
+  interface Files {
+    fileExists(args: { filePath: TextArg }): Promise<boolean>;
+    deleteFile(args: { filePath: TextArg }): Promise<boolean>;
+    writeTextFile(args: { filePath: TextArg; contents?: TextArg }): Promise<true>;
+    /** Copies a file of the application out of the executable. Packaged runtime only. */
+    extractFile(args: { sourceFile: TextArg; targetFile: TextArg }): Promise<true>;
+  }
+
+  interface Folders {
+    dirExists(args: { dirPath: TextArg }): Promise<boolean>;
+    createDir(args: { dirPath: TextArg }): Promise<boolean>;
+    deleteDir(args: { dirPath: TextArg }): Promise<boolean>;
+    listFiles(args: { dirPath: TextArg; fileMask: TextArg; allDirs: BooleanArg }): Promise<string[]>;
+    getTempDir(): Promise<string>;
+    getUserDocumentsDir(): Promise<string>;
+    getUserDesktopDir(): Promise<string>;
+    getAppExecutableDir(): Promise<string>;
+    getAppDataDir(): Promise<string>;
+  }
+
+  interface App {
+    /** Closes the application. Never settles. */
+    close(): Promise<never>;
+    inFullscreen(): Promise<boolean>;
+    /** Borderless and maximized. Packaged runtime only. Never settles. */
+    enterFullscreen(): Promise<never>;
+    /** Back to a restored window with the configured border. Packaged runtime only. Never settles. */
+    exitFullscreen(): Promise<never>;
+    /** The executable's full path followed by the command-line arguments. Packaged runtime only. */
+    getArgs(): Promise<string[]>;
+    /** Rejects with "Missing url" when url is empty. */
+    navigate(args: { url: TextArg }): Promise<true>;
+  }
+
+  interface Window {
+    getStyle(): Promise<WindowStyle>;
+    /** Any style but "ontop" makes an ordinary window. Packaged runtime only. */
+    setStyle(args: { style?: WindowStyle | string }): Promise<true>;
+    /** Packaged runtime only. */
+    getState(): Promise<WindowState>;
+    /** Packaged runtime only. */
+    setState(args: { state?: WindowState | string }): Promise<true>;
+    getTitle(): Promise<string>;
+    /** Packaged runtime only. */
+    setTitle(args: { title?: TextArg }): Promise<true>;
+    /** The zoom factor as text, written with the user's decimal separator. */
+    getZoom(): Promise<string>;
+    /** Resolves false (and resets the zoom to 1) when factor is not a number written with ".". */
+    setZoom(args: { factor: number | string }): Promise<boolean>;
+    /** Packaged runtime only. */
+    getSize(): Promise<WindowBounds>;
+    /** Missing members keep their current value. Packaged runtime only. */
+    setSize(args: Partial<Record<keyof WindowBounds, number | string>>): Promise<true>;
+    /** Packaged runtime only. */
+    getBorder(): Promise<WindowBorder>;
+    /** Packaged runtime only. Never settles. */
+    setBorder(args: { border?: WindowBorder | string }): Promise<never>;
+  }
+
+  interface Shell {
+    execute(args: { filePath: TextArg; arguments?: TextArg }): Promise<true>;
+    explore(args: { filePath: TextArg }): Promise<true>;
+    /** The command's output. */
+    command(args: { command: TextArg; workingDir?: TextArg; showWindow?: boolean | "true" | string }): Promise<string>;
+    windows(): Promise<string[]>;
+  }
+
+  interface Themes {
+    /** Packaged runtime only. */
+    getTheme(): Promise<string>;
+    /** Packaged runtime only. */
+    getThemes(): Promise<string[]>;
+    /** Packaged runtime only. */
+    setTheme(args: { name?: TextArg }): Promise<boolean>;
+  }
+
+  interface Base64 {
+    decodeToFile(args: { filePath: TextArg; contents?: TextArg }): Promise<true>;
+  }
+
+  /** Handlers the runtime calls; assign your own to react. */
+  interface Events {
+    /** The user asked to close the window. The default calls kru.app.close(); keep the window open by not calling it. */
+    onCloseQuery: () => void;
+    onMainMenuItemClick: (itemId: string) => void;
+    onTrayMenuItemClick: (itemId: string) => void;
+    onTrayIconClick: () => void;
+    onNotificationClick: (notifName: string) => void;
+  }
+
+  interface Kru {
+    /** Posts a request with a function number; the other functions are shortcuts for it. */
+    call(funcID: number, args: object): Promise<any>;
+    /** Resolves with the runtime's version text, "2025.20". */
+    hello(): Promise<string>;
+    /** True inside a packaged application. */
+    isRuntime(): Promise<boolean>;
+    system: System;
+    mainMenu: Menu;
+    registry: Registry;
+    trayMenu: TrayMenu;
+    dialogs: Dialogs;
+    files: Files;
+    folders: Folders;
+    app: App;
+    window: Window;
+    shell: Shell;
+    themes: Themes;
+    base64: Base64;
+    events: Events;
+  }
+}
+
+declare var kru: Kru.Kru;
+
+interface Window {
+  kru: Kru.Kru;
+}
