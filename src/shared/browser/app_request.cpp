@@ -112,7 +112,7 @@ std::string AppRequestPath(std::string_view uri) {
   if (!StartsWithNoCase(uri, kFilePrefix)) return {};
   std::string path;
   path.reserve(uri.size());
-  for (std::size_t i = 0; i < uri.size();) {
+  for (std::size_t i = kFilePrefix.size(); i < uri.size();) {
     if (uri.compare(i, kFilePrefix.size(), kFilePrefix) == 0) {
       i += kFilePrefix.size();
     } else {
