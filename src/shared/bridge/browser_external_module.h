@@ -52,7 +52,15 @@ class TBrowserExternalModule {
 
   // The window the window functions act on (not owned).
   IBridgeMainWindow* MainForm() const { return FMainForm; }
-  void SetMainForm(IBridgeMainWindow* mainForm) { FMainForm = mainForm; }
+  void SetMainForm(IBridgeMainWindow* mainForm) {
+    FMainForm = mainForm;
+    FOwnedMainForm.reset();
+  }
+  // The same, and the module keeps the object alive (for adapters).
+  void SetMainForm(std::unique_ptr<IBridgeMainWindow> mainForm) {
+    FOwnedMainForm = std::move(mainForm);
+    FMainForm = FOwnedMainForm.get();
+  }
   // The application archive (not owned). Unset: the module serves pages
   // outside a packaged application.
   const TZipArchive* ExeZip() const { return FExeZip; }
@@ -64,7 +72,14 @@ class TBrowserExternalModule {
   void SetProjectINI(const TMemIniFile* ini) { FProjectINI = ini; }
   // The browser replies go to and zoom and navigation act on (not owned).
   IBridgeBrowser* BrowserForm() const { return FBrowserForm; }
-  void SetBrowserForm(IBridgeBrowser* browser) { FBrowserForm = browser; }
+  void SetBrowserForm(IBridgeBrowser* browser) {
+    FBrowserForm = browser;
+    FOwnedBrowserForm.reset();
+  }
+  void SetBrowserForm(std::unique_ptr<IBridgeBrowser> browser) {
+    FOwnedBrowserForm = std::move(browser);
+    FBrowserForm = FOwnedBrowserForm.get();
+  }
 
   // Raised by kru.app.close(). The handler may destroy the module.
   std::function<void(TBrowserExternalModule& sender)> OnAppCloseRequest;
@@ -140,6 +155,8 @@ class TBrowserExternalModule {
   bool FInFullscreen = false;
   const TMemIniFile* FProjectINI = nullptr;
   IBridgeBrowser* FBrowserForm = nullptr;
+  std::unique_ptr<IBridgeMainWindow> FOwnedMainForm;
+  std::unique_ptr<IBridgeBrowser> FOwnedBrowserForm;
 };
 
 }  // namespace kru

@@ -1,0 +1,137 @@
+#include "shared/bridge/bridge_glue.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+
+#include "platform/ui/form.h"
+#include "shared/browser/browser_form.h"
+#include "shared/browser/edge_ex.h"
+
+namespace kru {
+
+namespace {
+
+class TFormBridgeWindow : public IBridgeMainWindow {
+ public:
+  explicit TFormBridgeWindow(TCustomForm& form) : FForm(form) {}
+
+  std::string Caption() const override { return FForm.Caption(); }
+  void SetCaption(const std::string& caption) override { FForm.SetCaption(caption); }
+  TBridgeBounds Bounds() const override {
+    return {FForm.Left(), FForm.Top(), FForm.Width(), FForm.Height()};
+  }
+  void SetBounds(const TBridgeBounds& b) override {
+    FForm.SetBounds(b.Left, b.Top, b.Width, b.Height);
+  }
+  TBridgeBorder Border() const override {
+    switch (FForm.BorderStyle()) {
+      case TFormBorderStyle::bsNone:
+        return TBridgeBorder::None;
+      case TFormBorderStyle::bsSingle:
+        return TBridgeBorder::Single;
+      case TFormBorderStyle::bsDialog:
+        return TBridgeBorder::Dialog;
+      case TFormBorderStyle::bsToolWindow:
+        return TBridgeBorder::ToolWindow;
+      case TFormBorderStyle::bsSizeToolWin:
+        return TBridgeBorder::SizeToolWindow;
+      default:
+        return TBridgeBorder::Sizeable;
+    }
+  }
+  void SetBorder(TBridgeBorder border) override {
+    static constexpr TFormBorderStyle kStyles[] = {
+        TFormBorderStyle::bsNone,       TFormBorderStyle::bsSingle,
+        TFormBorderStyle::bsSizeable,   TFormBorderStyle::bsDialog,
+        TFormBorderStyle::bsToolWindow, TFormBorderStyle::bsSizeToolWin};
+    FForm.SetBorderStyle(kStyles[static_cast<int>(border)]);
+  }
+  TBridgeWindowState State() const override {
+    switch (FForm.WindowState()) {
+      case TWindowState::wsMinimized:
+        return TBridgeWindowState::Minimized;
+      case TWindowState::wsMaximized:
+        return TBridgeWindowState::Maximized;
+      default:
+        return TBridgeWindowState::Normal;
+    }
+  }
+  void SetState(TBridgeWindowState state) override {
+    FForm.SetWindowState(state == TBridgeWindowState::Minimized   ? TWindowState::wsMinimized
+                         : state == TBridgeWindowState::Maximized ? TWindowState::wsMaximized
+                                                                  : TWindowState::wsNormal);
+  }
+  bool StaysOnTop() const override { return FForm.FormStyle() == TFormStyle::fsStayOnTop; }
+  void SetStaysOnTop(bool onTop) override {
+    FForm.SetFormStyle(onTop ? TFormStyle::fsStayOnTop : TFormStyle::fsNormal);
+  }
+  void Show() override { FForm.Show(); }
+  void Hide() override { FForm.Hide(); }
+  void BringToFront() override { gtk_window_present(FForm.Handle()); }
+
+ private:
+  TCustomForm& FForm;
+};
+
+class TEdgeBridgeBrowser : public IBridgeBrowser {
+ public:
+  explicit TEdgeBridgeBrowser(TBrowserForm& form) : FForm(form) {}
+
+  void PostWebMessageAsJson(const std::string& json) override {
+    if (ICoreWebView2* webView = FForm.EdgeBrowser().DefaultInterface()) {
+      webView->PostWebMessageAsJson(json);
+    }
+  }
+  void ExecuteScript(const std::string& script) override {
+    FForm.EdgeBrowser().ExecuteScript(script);
+  }
+  double ZoomFactor() const override { return FForm.EdgeBrowser().ZoomFactor(); }
+  void SetZoomFactor(double factor) override {
+    // The range the Windows browser control accepts.
+    FForm.EdgeBrowser().SetZoomFactor(std::clamp(factor, 0.25, 5.0));
+  }
+  void Navigate(const std::string& url) override { FForm.EdgeBrowser().Navigate(url); }
+  void FocusBrowser() override {
+    if (GtkWidget* holder = gtk_widget_get_parent(FForm.Widget())) {
+      if (gtk_widget_get_can_focus(holder)) gtk_widget_grab_focus(holder);
+    }
+    FForm.EdgeBrowser().SetFocus();
+  }
+
+ private:
+  TBrowserForm& FForm;
+};
+
+}  // namespace
+
+std::unique_ptr<IBridgeMainWindow> MakeBridgeMainWindow(TCustomForm& form) {
+  return std::make_unique<TFormBridgeWindow>(form);
+}
+
+std::unique_ptr<IBridgeBrowser> MakeBridgeBrowser(TBrowserForm& browserForm) {
+  return std::make_unique<TEdgeBridgeBrowser>(browserForm);
+}
+
+void EdgeBrowserWebMessageReceived(TBrowserExternalModule& module, TCustomEdgeBrowser&,
+                                   TWebMessageReceivedEventArgs& args) {
+  ICoreWebView2WebMessageReceivedEventArgs* engineArgs = args.ArgsInterface();
+  if (engineArgs == nullptr) return;
+  std::string source, text, json;
+  engineArgs->get_Source(&source);
+  if (engineArgs->TryGetWebMessageAsString(&text) < 0) text.clear();
+  if (engineArgs->get_WebMessageAsJson(&json) < 0) json.clear();
+  module.WebMessageReceived(source, text, json);
+}
+
+void ConnectBrowserExternalModule(TBrowserExternalModule& module, TCustomForm& mainForm,
+                                  TBrowserForm& browserForm) {
+  module.SetMainForm(MakeBridgeMainWindow(mainForm));
+  module.SetBrowserForm(MakeBridgeBrowser(browserForm));
+  browserForm.EdgeBrowser().OnWebMessageReceived = [&module](TCustomEdgeBrowser& sender,
+                                                             TWebMessageReceivedEventArgs& args) {
+    EdgeBrowserWebMessageReceived(module, sender, args);
+  };
+}
+
+}  // namespace kru

@@ -1,0 +1,35 @@
+#pragma once
+// Connects the bridge module to the runtime's real main window and browser.
+
+#include <memory>
+
+#include "shared/bridge/browser_external_module.h"
+
+namespace kru {
+
+class TCustomForm;
+class TBrowserForm;
+class TCustomEdgeBrowser;
+class ICoreWebView2WebMessageReceivedEventArgs;
+template <class I>
+class TEdgeEventArgs;
+
+// The main window as the window functions see it.
+std::unique_ptr<IBridgeMainWindow> MakeBridgeMainWindow(TCustomForm& form);
+// The browser form's browser control as the bridge sees it: replies, event
+// scripts, zoom, navigation and focus.
+std::unique_ptr<IBridgeBrowser> MakeBridgeBrowser(TBrowserForm& browserForm);
+
+// The handler for the browser control's OnWebMessageReceived: reads the
+// sending document's URL and the message from the engine and runs the
+// dispatcher.
+void EdgeBrowserWebMessageReceived(TBrowserExternalModule& module, TCustomEdgeBrowser& sender,
+                                   TEdgeEventArgs<ICoreWebView2WebMessageReceivedEventArgs>& args);
+
+// MainForm and BrowserForm of the module become adapters over the two
+// (owned by the module), and the browser control's web messages go to the
+// module. Both forms must outlive the module; free the module first.
+void ConnectBrowserExternalModule(TBrowserExternalModule& module, TCustomForm& mainForm,
+                                  TBrowserForm& browserForm);
+
+}  // namespace kru
