@@ -150,8 +150,9 @@ std::string PercentDecodeUtf8(std::string_view text) {
   return out;
 }
 
+// Letters and digits make words; everything else, the underscore too, delimits them.
 bool IsWordChar(char32_t cp) {
-  return g_unichar_isalnum(cp) != 0 || cp == U'_';
+  return g_unichar_isalnum(cp) != 0;
 }
 
 std::locale UserLocale() {
