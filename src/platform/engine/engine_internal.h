@@ -1,0 +1,355 @@
+// Internal classes of the engine loader library (WebKitGTK side).
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/engine/engine_core.h"
+#include "platform/engine/webview2.h"
+
+namespace kru::engine {
+
+// Names of the messages between the view and the web-process side.
+inline constexpr const char* kMsgWebMessage =
+    "kru.webmessage";                                    // page -> view: (ss) frame URI, JSON
+inline constexpr const char* kMsgProcessId = "kru.pid";  // page -> view: (u) pid
+inline constexpr const char* kMsgPost = "kru.post";      // view -> page: (s) JSON
+
+EventRegistrationToken NextToken();
+
+// Handlers of one event, in registration order.
+template <class Handler>
+class EventList {
+ public:
+  HRESULT Add(Handler handler, EventRegistrationToken* token) {
+    if (!token) return E_POINTER;
+    if (!handler) return E_INVALIDARG;
+    *token = NextToken();
+    items_.emplace_back(token->value, std::move(handler));
+    return S_OK;
+  }
+  HRESULT Remove(EventRegistrationToken token) {
+    std::erase_if(items_, [&](const auto& item) { return item.first == token.value; });
+    return S_OK;
+  }
+  bool empty() const { return items_.empty(); }
+  void clear() { items_.clear(); }
+  // Copies first: a handler may remove itself or others.
+  template <class... Args>
+  void Raise(Args&&... args) const {
+    auto copy = items_;
+    for (auto& item : copy) item.second(args...);
+  }
+
+ private:
+  std::vector<std::pair<std::int64_t, Handler>> items_;
+};
+
+class HttpHeaders final : public RefCounted<ICoreWebView2HttpHeaders> {
+ public:
+  HttpHeaders() = default;
+  explicit HttpHeaders(std::vector<std::pair<std::string, std::string>> items)
+      : items_(std::move(items)) {}
+  HRESULT GetHeader(const std::string& name, std::string* value) override;
+  HRESULT Contains(const std::string& name, bool* contains) override;
+  HRESULT SetHeader(const std::string& name, const std::string& value) override;
+  HRESULT RemoveHeader(const std::string& name) override;
+  HRESULT GetAll(std::vector<std::pair<std::string, std::string>>* headers) override;
+  const std::vector<std::pair<std::string, std::string>>& items() const { return items_; }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> items_;
+};
+
+class WebResourceResponse final : public RefCounted<ICoreWebView2WebResourceResponse> {
+ public:
+  WebResourceResponse(ComPtr<ICoreWebView2Stream> content, int status, std::string reason,
+                      ComPtr<HttpHeaders> headers)
+      : content_(std::move(content)),
+        status_(status),
+        reason_(std::move(reason)),
+        headers_(std::move(headers)) {}
+  HRESULT get_StatusCode(int* status) override;
+  HRESULT put_StatusCode(int status) override;
+  HRESULT get_ReasonPhrase(std::string* reason) override;
+  HRESULT put_ReasonPhrase(const std::string& reason) override;
+  HRESULT get_Headers(ICoreWebView2HttpHeaders** headers) override;
+  HRESULT get_Content(ICoreWebView2Stream** content) override;
+  HRESULT put_Content(ICoreWebView2Stream* content) override;
+
+  int status() const { return status_; }
+  const std::string& reason() const { return reason_; }
+  HttpHeaders& headers() { return *headers_; }
+  ICoreWebView2Stream* content() const { return content_.get(); }
+
+ private:
+  ComPtr<ICoreWebView2Stream> content_;
+  int status_;
+  std::string reason_;
+  ComPtr<HttpHeaders> headers_;
+};
+
+class WebViewHost;
+
+class Environment final : public RefCounted<ICoreWebView2Environment> {
+ public:
+  // Creates the engine context; on failure returns null and sets *hr.
+  static ComPtr<Environment> Create(const std::string& userDataFolder, const BrowserArguments& args,
+                                    HRESULT* hr);
+  HRESULT CreateCoreWebView2Controller(GtkWidget* parent,
+                                       CreateControllerCompletedHandler handler) override;
+  HRESULT CreateWebResourceResponse(std::vector<std::uint8_t> content, int statusCode,
+                                    const std::string& reasonPhrase, const std::string& headers,
+                                    ICoreWebView2WebResourceResponse** response) override;
+  HRESULT get_BrowserVersionString(std::string* version) override;
+  HRESULT get_UserDataFolder(std::string* folder) override;
+
+  WebKitWebContext* context() const { return context_; }
+  const BrowserArguments& arguments() const { return args_; }
+
+ private:
+  Environment() = default;
+  ~Environment() override;
+  static void OnSchemeRequest(WebKitURISchemeRequest* request, gpointer self);
+
+  WebKitWebContext* context_ = nullptr;
+  std::string userDataFolder_;
+  BrowserArguments args_;
+};
+
+class Settings;
+
+// The controller and the web view of one view: one object, two interfaces.
+class WebViewHost final : public RefCounted<ICoreWebView2Controller, ICoreWebView2> {
+ public:
+  static ComPtr<WebViewHost> Create(Environment* env, GtkWidget* parent, HRESULT* hr);
+
+  // Answers a request of the application scheme (called by the environment).
+  void HandleSchemeRequest(WebKitURISchemeRequest* request);
+  void ApplySettings();
+
+  // ICoreWebView2Controller
+  HRESULT get_CoreWebView2(ICoreWebView2** webView) override;
+  HRESULT get_Bounds(RECT* bounds) override;
+  HRESULT put_Bounds(RECT bounds) override;
+  HRESULT get_IsVisible(bool* visible) override;
+  HRESULT put_IsVisible(bool visible) override;
+  HRESULT get_ZoomFactor(double* factor) override;
+  HRESULT put_ZoomFactor(double factor) override;
+  HRESULT MoveFocus(MoveFocusReason reason) override;
+  HRESULT get_ParentWindow(GtkWidget** parent) override;
+  HRESULT NotifyParentWindowPositionChanged() override;
+  HRESULT Close() override;
+  HRESULT add_ZoomFactorChanged(ControllerNotifyEventHandler h,
+                                EventRegistrationToken* t) override {
+    return zoomFactorChanged_.Add(std::move(h), t);
+  }
+  HRESULT remove_ZoomFactorChanged(EventRegistrationToken t) override {
+    return zoomFactorChanged_.Remove(t);
+  }
+  HRESULT add_MoveFocusRequested(MoveFocusRequestedEventHandler h,
+                                 EventRegistrationToken* t) override {
+    return moveFocusRequested_.Add(std::move(h), t);
+  }
+  HRESULT remove_MoveFocusRequested(EventRegistrationToken t) override {
+    return moveFocusRequested_.Remove(t);
+  }
+  HRESULT add_GotFocus(ControllerNotifyEventHandler h, EventRegistrationToken* t) override {
+    return gotFocus_.Add(std::move(h), t);
+  }
+  HRESULT remove_GotFocus(EventRegistrationToken t) override { return gotFocus_.Remove(t); }
+  HRESULT add_LostFocus(ControllerNotifyEventHandler h, EventRegistrationToken* t) override {
+    return lostFocus_.Add(std::move(h), t);
+  }
+  HRESULT remove_LostFocus(EventRegistrationToken t) override { return lostFocus_.Remove(t); }
+  HRESULT add_AcceleratorKeyPressed(AcceleratorKeyPressedEventHandler h,
+                                    EventRegistrationToken* t) override {
+    return acceleratorKeyPressed_.Add(std::move(h), t);
+  }
+  HRESULT remove_AcceleratorKeyPressed(EventRegistrationToken t) override {
+    return acceleratorKeyPressed_.Remove(t);
+  }
+
+  // ICoreWebView2
+  HRESULT get_Settings(ICoreWebView2Settings** settings) override;
+  HRESULT get_Source(std::string* uri) override;
+  HRESULT Navigate(const std::string& uri) override;
+  HRESULT NavigateToString(const std::string& htmlContent) override;
+  HRESULT GoBack() override;
+  HRESULT GoForward() override;
+  HRESULT Reload() override;
+  HRESULT Stop() override;
+  HRESULT get_CanGoBack(bool* canGoBack) override;
+  HRESULT get_CanGoForward(bool* canGoForward) override;
+  HRESULT get_DocumentTitle(std::string* title) override;
+  HRESULT get_BrowserProcessId(std::uint32_t* pid) override;
+  HRESULT get_ContainsFullScreenElement(bool* contains) override;
+  HRESULT ExecuteScript(const std::string& javaScript,
+                        ExecuteScriptCompletedHandler handler) override;
+  HRESULT AddScriptToExecuteOnDocumentCreated(
+      const std::string& javaScript,
+      AddScriptToExecuteOnDocumentCreatedCompletedHandler handler) override;
+  HRESULT RemoveScriptToExecuteOnDocumentCreated(const std::string& id) override;
+  HRESULT PostWebMessageAsJson(const std::string& webMessageAsJson) override;
+  HRESULT PostWebMessageAsString(const std::string& webMessageAsString) override;
+  HRESULT AddWebResourceRequestedFilter(const std::string& uri,
+                                        WebResourceContext context) override;
+  HRESULT RemoveWebResourceRequestedFilter(const std::string& uri,
+                                           WebResourceContext context) override;
+  HRESULT CapturePreview(CapturePreviewImageFormat format, ICoreWebView2Stream* stream,
+                         CapturePreviewCompletedHandler handler) override;
+  HRESULT GetDevToolsProtocolEventReceiver(
+      const std::string& eventName, ICoreWebView2DevToolsProtocolEventReceiver** receiver) override;
+
+#define KRU_EVENT(Name, Handler, member)                              \
+  HRESULT add_##Name(Handler h, EventRegistrationToken* t) override { \
+    return member.Add(std::move(h), t);                               \
+  }                                                                   \
+  HRESULT remove_##Name(EventRegistrationToken t) override {          \
+    return member.Remove(t);                                          \
+  }
+  KRU_EVENT(NavigationStarting, NavigationStartingEventHandler, navigationStarting_)
+  KRU_EVENT(NavigationCompleted, NavigationCompletedEventHandler, navigationCompleted_)
+  KRU_EVENT(SourceChanged, SourceChangedEventHandler, sourceChanged_)
+  KRU_EVENT(HistoryChanged, WebViewNotifyEventHandler, historyChanged_)
+  KRU_EVENT(ContentLoading, ContentLoadingEventHandler, contentLoading_)
+  KRU_EVENT(DocumentTitleChanged, WebViewNotifyEventHandler, documentTitleChanged_)
+  KRU_EVENT(NewWindowRequested, NewWindowRequestedEventHandler, newWindowRequested_)
+  KRU_EVENT(FrameNavigationStarting, NavigationStartingEventHandler, frameNavigationStarting_)
+  KRU_EVENT(FrameNavigationCompleted, NavigationCompletedEventHandler, frameNavigationCompleted_)
+  KRU_EVENT(WebResourceRequested, WebResourceRequestedEventHandler, webResourceRequested_)
+  KRU_EVENT(ScriptDialogOpening, ScriptDialogOpeningEventHandler, scriptDialogOpening_)
+  KRU_EVENT(PermissionRequested, PermissionRequestedEventHandler, permissionRequested_)
+  KRU_EVENT(ProcessFailed, ProcessFailedEventHandler, processFailed_)
+  KRU_EVENT(WebMessageReceived, WebMessageReceivedEventHandler, webMessageReceived_)
+  KRU_EVENT(ContainsFullScreenElementChanged, WebViewNotifyEventHandler, fullScreenChanged_)
+  KRU_EVENT(WindowCloseRequested, WebViewNotifyEventHandler, windowCloseRequested_)
+#undef KRU_EVENT
+
+ private:
+  WebViewHost() = default;
+  ~WebViewHost() override;
+  bool closed() const {
+    return view_ == nullptr;
+  }
+  void ConnectSignals();
+  void RaiseNavigationCompleted(bool success, WebErrorStatus status);
+  void ChangeZoom(double factor);
+  bool HandleKey(GdkEventKey* event);
+
+  static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
+                                 gpointer);
+  static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent, gpointer);
+  static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer);
+  static void OnUriChanged(GObject*, GParamSpec*, gpointer);
+  static void OnTitleChanged(GObject*, GParamSpec*, gpointer);
+  static void OnZoomChanged(GObject*, GParamSpec*, gpointer);
+  static void OnHistoryChanged(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer,
+                               gpointer);
+  static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction*, gpointer);
+  static gboolean OnPermissionRequest(WebKitWebView*, WebKitPermissionRequest*, gpointer);
+  static gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog*, gpointer);
+  static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                                gpointer);
+  static void OnProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
+  static gboolean OnEnterFullscreen(WebKitWebView*, gpointer);
+  static gboolean OnLeaveFullscreen(WebKitWebView*, gpointer);
+  static void OnClose(WebKitWebView*, gpointer);
+  static gboolean OnUserMessage(WebKitWebView*, WebKitUserMessage*, gpointer);
+  static gboolean OnKey(GtkWidget*, GdkEventKey*, gpointer);
+  static gboolean OnScroll(GtkWidget*, GdkEventScroll*, gpointer);
+  static gboolean OnFocusIn(GtkWidget*, GdkEventFocus*, gpointer);
+  static gboolean OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer);
+
+  friend class Settings;
+
+  ComPtr<Environment> env_;
+  ComPtr<Settings> settings_;
+  WebKitWebView* view_ = nullptr;  // owned by the parent widget; we hold an extra reference
+  WebKitUserContentManager* contentManager_ = nullptr;
+  GtkWidget* parent_ = nullptr;
+  RECT bounds_{};
+  std::vector<ResourceFilter> filters_;
+  std::map<std::string, WebKitUserScript*> scripts_;
+  std::uint64_t scriptCounter_ = 0;
+  std::uint64_t navigationId_ = 0;
+  std::string pendingNavigationUri_;  // engine form of the main-frame navigation in progress
+  bool loading_ = false;
+  bool loadFailed_ = false;
+  WebErrorStatus loadError_ = WebErrorStatus::Unknown;
+  bool fullScreen_ = false;
+  std::uint32_t webProcessId_ = 0;
+
+  EventList<ControllerNotifyEventHandler> zoomFactorChanged_;
+  EventList<MoveFocusRequestedEventHandler> moveFocusRequested_;
+  EventList<ControllerNotifyEventHandler> gotFocus_;
+  EventList<ControllerNotifyEventHandler> lostFocus_;
+  EventList<AcceleratorKeyPressedEventHandler> acceleratorKeyPressed_;
+  EventList<NavigationStartingEventHandler> navigationStarting_;
+  EventList<NavigationCompletedEventHandler> navigationCompleted_;
+  EventList<SourceChangedEventHandler> sourceChanged_;
+  EventList<WebViewNotifyEventHandler> historyChanged_;
+  EventList<ContentLoadingEventHandler> contentLoading_;
+  EventList<WebViewNotifyEventHandler> documentTitleChanged_;
+  EventList<NewWindowRequestedEventHandler> newWindowRequested_;
+  EventList<NavigationStartingEventHandler> frameNavigationStarting_;
+  EventList<NavigationCompletedEventHandler> frameNavigationCompleted_;
+  EventList<WebResourceRequestedEventHandler> webResourceRequested_;
+  EventList<ScriptDialogOpeningEventHandler> scriptDialogOpening_;
+  EventList<PermissionRequestedEventHandler> permissionRequested_;
+  EventList<ProcessFailedEventHandler> processFailed_;
+  EventList<WebMessageReceivedEventHandler> webMessageReceived_;
+  EventList<WebViewNotifyEventHandler> fullScreenChanged_;
+  EventList<WebViewNotifyEventHandler> windowCloseRequested_;
+};
+
+// Values survive the view; they are applied to the view while it exists.
+class Settings final : public RefCounted<ICoreWebView2Settings> {
+ public:
+  explicit Settings(WebViewHost* host) : host_(host) {}
+  void Detach() { host_ = nullptr; }
+
+#define KRU_SETTING(Name, field)             \
+  HRESULT get_##Name(bool* value) override { \
+    if (!value) return E_POINTER;            \
+    *value = field;                          \
+    return S_OK;                             \
+  }                                          \
+  HRESULT put_##Name(bool value) override {  \
+    field = value;                           \
+    if (host_) host_->ApplySettings();       \
+    return S_OK;                             \
+  }
+  KRU_SETTING(IsScriptEnabled, script)
+  KRU_SETTING(IsWebMessageEnabled, webMessage)
+  KRU_SETTING(AreDefaultScriptDialogsEnabled, defaultScriptDialogs)
+  KRU_SETTING(IsStatusBarEnabled, statusBar)
+  KRU_SETTING(AreDevToolsEnabled, devTools)
+  KRU_SETTING(AreDefaultContextMenusEnabled, contextMenus)
+  KRU_SETTING(IsZoomControlEnabled, zoomControl)
+  KRU_SETTING(IsBuiltInErrorPageEnabled, builtInErrorPage)
+#undef KRU_SETTING
+
+  bool script = true;
+  bool webMessage = true;
+  bool defaultScriptDialogs = true;
+  bool statusBar = true;
+  bool devTools = true;
+  bool contextMenus = true;
+  bool zoomControl = true;
+  bool builtInErrorPage = true;
+
+ private:
+  WebViewHost* host_;
+};
+
+// Folder with a .so link to this library, for the web process to load (made once).
+std::string WebExtensionDirectory();
+
+}  // namespace kru::engine
