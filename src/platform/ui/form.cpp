@@ -99,7 +99,8 @@ void TCustomForm::SetBounds(int left, int top, int width, int height) {
   height_ = height > 0 ? height : 1;
   gtk_window_set_default_size(window_, width_, height_);
   gtk_window_resize(window_, width_, height_);
-  if (Visible() || position_ == TPosition::poDesigned) gtk_window_move(window_, left_, top_);
+  // Before the first showing, the placement decides where the window goes.
+  if (Visible()) gtk_window_move(window_, left_, top_);
 }
 
 void TCustomForm::SetLeft(int left) {
@@ -157,9 +158,21 @@ void TCustomForm::ApplyPlacement() {
     case TPosition::poDefaultPosOnly:
       gtk_window_set_position(window_, GTK_WIN_POS_NONE);
       break;
-    case TPosition::poDesktopCenter:
-      gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+    case TPosition::poDesktopCenter: {
+      // Centred in the work area of the primary monitor, frame included as far as known.
+      GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+      GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+      if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+      if (!monitor) {
+        gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+        break;
+      }
+      GdkRectangle area;
+      gdk_monitor_get_workarea(monitor, &area);
+      gtk_window_move(window_, area.x + (area.width - width_) / 2,
+                      area.y + (area.height - height_) / 2);
       break;
+    }
     case TPosition::poMainFormCenter: {
       TCustomForm* main = Application.MainForm;
       if (main && main != this && main->Visible()) {
