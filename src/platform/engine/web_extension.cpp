@@ -36,6 +36,27 @@ constexpr const char* kChannelScript = R"JS((function (post) {
     }
   });
   if (typeof window.chrome !== 'object' || window.chrome === null) window.chrome = {};
+  // fetch() and XMLHttpRequest refuse file: URLs before any request is made: give
+  // them the application address that file:/// stands for.
+  var appUrl = function (url) {
+    return (typeof url === 'string' && /^file:\/\/\//i.test(url)) ? 'kru-app://app/' + url.slice(8) : url;
+  };
+  if (typeof window.fetch === 'function') {
+    var nativeFetch = window.fetch;
+    window.fetch = function (input, init) {
+      if (typeof input === 'string') input = appUrl(input);
+      else if (input instanceof URL) input = appUrl(input.href);
+      return nativeFetch.call(this, input, init);
+    };
+  }
+  if (window.XMLHttpRequest) {
+    var nativeOpen = XMLHttpRequest.prototype.open;
+    XMLHttpRequest.prototype.open = function (method, url) {
+      var args = Array.prototype.slice.call(arguments);
+      args[1] = url instanceof URL ? appUrl(url.href) : appUrl(url);
+      return nativeOpen.apply(this, args);
+    };
+  }
   Object.defineProperty(window.chrome, 'webview', { value: webview, enumerable: true });
   return function (json) {
     var data;

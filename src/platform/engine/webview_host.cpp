@@ -449,6 +449,8 @@ void WebViewHost::ApplySettings() {
   // It widens access only between local documents, not to other origins.
   webkit_settings_set_allow_file_access_from_file_urls(s, TRUE);
   webkit_settings_set_media_playback_requires_user_gesture(s, !args.autoplayWithoutGesture);
+  // window.open reaches NewWindowRequested; the engine itself opens no window.
+  webkit_settings_set_javascript_can_open_windows_automatically(s, TRUE);
   webkit_settings_set_enable_write_console_messages_to_stdout(s, args.logging);
 }
 
@@ -560,17 +562,10 @@ gboolean WebViewHost::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decis
   const std::string uri = webkit_uri_request_get_uri(request);
   const bool user = webkit_navigation_action_is_user_gesture(action);
 
+  // Links with a target and window.open: let WebKit go on to "create", which raises
+  // NewWindowRequested once for both ways of asking.
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    auto args = MakeCom<NewWindowRequestedArgs>(ToPublicUri(uri), user);
-    self->newWindowRequested_.Raise(static_cast<ICoreWebView2*>(self), args.get());
-    webkit_policy_decision_ignore(decision);
-    if (!args->handled && !IsAppUri(uri)) {
-      // No second engine window here: ordinary web links open in the user's browser.
-      const char* scheme = g_uri_peek_scheme(uri.c_str());
-      const bool web = scheme && (g_str_equal(scheme, "http") || g_str_equal(scheme, "https") ||
-                                  g_str_equal(scheme, "mailto"));
-      if (web) g_app_info_launch_default_for_uri(uri.c_str(), nullptr, nullptr);
-    }
+    webkit_policy_decision_use(decision);
     return TRUE;
   }
 
@@ -659,8 +654,22 @@ void WebViewHost::OnHistoryChanged(WebKitBackForwardList*, WebKitBackForwardList
   self->historyChanged_.Raise(static_cast<ICoreWebView2*>(self), nullptr);
 }
 
-GtkWidget* WebViewHost::OnCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) {
-  return nullptr;  // new windows are decided in decide-policy; the engine opens none
+GtkWidget* WebViewHost::OnCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+  auto* self = static_cast<WebViewHost*>(data);
+  ComPtr<WebViewHost> keep(self);
+  const char* requested = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string uri = requested ? requested : "";
+  const bool user = webkit_navigation_action_is_user_gesture(action);
+  auto args = MakeCom<NewWindowRequestedArgs>(ToPublicUri(uri), user);
+  self->newWindowRequested_.Raise(static_cast<ICoreWebView2*>(self), args.get());
+  if (!args->handled && user && !IsAppUri(uri)) {
+    // No second engine window here: ordinary web links open in the user's browser.
+    const char* scheme = g_uri_peek_scheme(uri.c_str());
+    const bool web = scheme && (g_str_equal(scheme, "http") || g_str_equal(scheme, "https") ||
+                                g_str_equal(scheme, "mailto"));
+    if (web) g_app_info_launch_default_for_uri(uri.c_str(), nullptr, nullptr);
+  }
+  return nullptr;  // the engine never opens a window of its own
 }
 
 // ---- page requests ----

@@ -1,0 +1,620 @@
+// Test host: a GTK window with one engine view, reached only through the loader
+// library (dlopen) and the engine interfaces, the way the runtime reaches it. Pages
+// come from memory through WebResourceRequested. The page runs its checks and posts
+// the results; the host adds its own and prints one line per check:
+//   RESULT <name> PASS|FAIL <detail>
+// then DONE. Usage:
+//   kru_engine_host --loader PATH --data DIR --scenario page|storage-write|storage-read|keys|nozoom
+#include <dlfcn.h>
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/engine/webview2.h"
+
+using namespace kru;
+
+namespace {
+
+struct Resource {
+  std::string type;
+  std::vector<std::uint8_t> body;
+};
+
+std::vector<std::uint8_t> Bytes(const std::string& s) {
+  return {s.begin(), s.end()};
+}
+
+std::vector<std::uint8_t> ReadFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::uint8_t> TinyPng() {
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 3, 2);
+  gdk_pixbuf_fill(pixbuf, 0x3366ccff);
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr);
+  std::vector<std::uint8_t> out(buffer, buffer + size);
+  g_free(buffer);
+  g_object_unref(pixbuf);
+  return out;
+}
+
+// (module (func (export "add") (param i32 i32) (result i32) local.get 0 local.get 1 i32.add))
+const std::vector<std::uint8_t> kWasmAdd = {
+    0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00, 0x01, 0x07, 0x01, 0x60, 0x02, 0x7f,
+    0x7f, 0x01, 0x7f, 0x03, 0x02, 0x01, 0x00, 0x07, 0x07, 0x01, 0x03, 0x61, 0x64, 0x64,
+    0x00, 0x00, 0x0a, 0x09, 0x01, 0x07, 0x00, 0x20, 0x00, 0x20, 0x01, 0x6a, 0x0b};
+
+// Shared by every page: report(name, ok, detail) and a check runner with a time limit.
+const char* kHarness = R"JS(
+window.report = function (name, ok, detail) {
+  window.chrome.webview.postMessage({type: 'result', name: name, ok: !!ok, detail: String(detail || '')});
+};
+window.check = function (name, fn) {
+  return Promise.race([
+    Promise.resolve().then(fn),
+    new Promise(function (_, reject) { setTimeout(function () { reject(new Error('timed out')); }, 15000); })
+  ]).then(function (r) { report(name, r === true, r); },
+          function (e) { report(name, false, e && e.message ? e.message : e); });
+};
+)JS";
+
+const char* kIndexPage = R"HTML(<!doctype html>
+<html><head><title>Engine test page</title>
+<link rel="stylesheet" href="css/site.css">
+<script src="js/harness.js"></script>
+<script src="js/app.js"></script>
+<script type="module">
+  import { value } from './js/mod.mjs';
+  window.moduleValue = value;
+</script>
+</head><body>
+<p id="styled">styled</p>
+<img id="img" src="img/dot.png">
+<img id="absimg" src="file:///img/dot.png">
+<iframe id="frame" src="frame.html"></iframe>
+<script>
+function loaded(img) {
+  return new Promise(function (resolve) {
+    if (img.complete) return resolve(img.naturalWidth);
+    img.onload = function () { resolve(img.naturalWidth); };
+    img.onerror = function () { resolve(0); };
+  });
+}
+function workerRoundTrip(make) {
+  return new Promise(function (resolve, reject) {
+    var w = make();
+    var port = w.port || w;
+    port.onmessage = function (e) { resolve(e.data === 42 ? true : 'got ' + e.data); };
+    w.onerror = function (e) { reject(new Error('worker error ' + (e.message || ''))); };
+    if (w.port) w.port.start();
+    port.postMessage(41);
+  });
+}
+var hostReplies = {};
+window.chrome.webview.addEventListener('message', function (e) {
+  if (e.data && e.data.type === 'echo-reply') hostReplies.json = e.data;
+  else if (typeof e.data === 'string') hostReplies.string = e.data;
+});
+window.addEventListener('load', function () {
+  Promise.all([
+    check('document-script-first', function () { return window.docScriptSaw === 'object' || window.docScriptSaw; }),
+    check('style', function () {
+      var c = getComputedStyle(document.getElementById('styled')).color;
+      return c === 'rgb(1, 2, 3)' || c;
+    }),
+    check('script', function () { return window.appLoaded === true; }),
+    check('module-script', function () {
+      return new Promise(function (r) { setTimeout(function () { r(window.moduleValue === 7 || String(window.moduleValue)); }, 200); });
+    }),
+    check('image', function () { return loaded(document.getElementById('img')).then(function (w) { return w === 3 || w; }); }),
+    check('absolute-file-image', function () { return loaded(document.getElementById('absimg')).then(function (w) { return w === 3 || w; }); }),
+    check('fetch-json', function () {
+      return fetch('data/info.json').then(function (r) {
+        var type = r.headers.get('content-type');
+        return r.json().then(function (j) { return (j.answer === 42 && type === 'application/json') || type + ' ' + JSON.stringify(j); });
+      });
+    }),
+    check('absolute-file-fetch', function () {
+      return fetch('file:///data/info.json').then(function (r) { return r.json(); }).then(function (j) { return j.answer === 42; });
+    }),
+    check('missing-is-404', function () { return fetch('nothing/here.txt').then(function (r) { return r.status === 404 || r.status; }); }),
+    check('font', function () {
+      return document.fonts.load('16px TestFont').then(function (f) { return f.length > 0 || 'no face'; });
+    }),
+    check('wasm-streaming', function () {
+      return WebAssembly.instantiateStreaming(fetch('wasm/add.wasm')).then(function (m) { return m.instance.exports.add(2, 3) === 5; });
+    }),
+    check('worker', function () { return workerRoundTrip(function () { return new Worker('js/worker.js'); }); }),
+    check('module-worker', function () { return workerRoundTrip(function () { return new Worker('js/worker.mjs', {type: 'module'}); }); }),
+    check('shared-worker', function () { return workerRoundTrip(function () { return new SharedWorker('js/shared.js'); }); }),
+    check('post-json-round-trip', function () {
+      window.chrome.webview.postMessage({type: 'echo', payload: [1, 'two', {three: 3}]});
+      return new Promise(function (r) {
+        var t = setInterval(function () {
+          if (hostReplies.json) { clearInterval(t); r(JSON.stringify(hostReplies.json.payload) === '[1,"two",{"three":3}]' || JSON.stringify(hostReplies.json)); }
+        }, 20);
+      });
+    }),
+    check('post-string-from-host', function () {
+      return new Promise(function (r) {
+        var t = setInterval(function () { if (hostReplies.string) { clearInterval(t); r(hostReplies.string === 'plain "text"' || hostReplies.string); } }, 20);
+      });
+    }),
+    check('frame-posted', function () {
+      return new Promise(function (r) {
+        var t = setInterval(function () { if (window.frameReady) { clearInterval(t); r(true); } }, 20);
+      });
+    }),
+    check('confirm-accepted-by-host', function () { return confirm('continue?') === true; }),
+    check('prompt-answered-by-host', function () { var v = prompt('name?', 'x'); return v === 'typed' || String(v); }),
+    check('geolocation-permission', function () {
+      return new Promise(function (r) {
+        navigator.geolocation.getCurrentPosition(function () { r(true); },
+          function (e) { r(e.code !== 1 || 'denied'); }, {timeout: 3000});
+      });
+    }),
+    check('window-open-stays', function () {
+      window.open('other.html?x=1');
+      return new Promise(function (r) { setTimeout(function () { r(location.href === 'kru-app://app/index.html' || location.href); }, 300); });
+    }),
+  ]).then(function () { window.chrome.webview.postMessage({type: 'done'}); });
+});
+</script>
+</body></html>)HTML";
+
+const char* kFramePage = R"HTML(<!doctype html><html><body>frame<script>
+window.chrome.webview.postMessage({type: 'from-frame'});
+parent.frameReady = true;
+</script></body></html>)HTML";
+
+const char* kStorageWrite =
+    R"HTML(<!doctype html><html><body><script src="js/harness.js"></script><script>
+localStorage.setItem('persist', 'v-' + 12345);
+var req = indexedDB.open('kru-db', 1);
+req.onupgradeneeded = function () { req.result.createObjectStore('s'); };
+req.onsuccess = function () {
+  var tx = req.result.transaction('s', 'readwrite');
+  tx.objectStore('s').put('stored', 'k');
+  tx.oncomplete = function () {
+    report('storage-written', localStorage.getItem('persist') === 'v-12345', '');
+    window.chrome.webview.postMessage({type: 'done'});
+  };
+};
+</script></body></html>)HTML";
+
+const char* kStorageRead =
+    R"HTML(<!doctype html><html><body><script src="js/harness.js"></script><script>
+report('local-storage-persisted', localStorage.getItem('persist') === 'v-12345', localStorage.getItem('persist'));
+var req = indexedDB.open('kru-db', 1);
+req.onupgradeneeded = function () { req.result.createObjectStore('s'); };
+req.onsuccess = function () {
+  var get = req.result.transaction('s').objectStore('s').get('k');
+  get.onsuccess = function () {
+    report('indexeddb-persisted', get.result === 'stored', get.result);
+    window.chrome.webview.postMessage({type: 'done'});
+  };
+  get.onerror = function () { report('indexeddb-persisted', false, 'error'); window.chrome.webview.postMessage({type: 'done'}); };
+};
+</script></body></html>)HTML";
+
+const char* kKeysPage = R"HTML(<!doctype html><html><head><title>keys</title></head><body>
+<input id="field" autofocus>
+<script>
+window.keys = [];
+document.addEventListener('keydown', function (e) { window.keys.push((e.ctrlKey ? 'ctrl+' : '') + e.key); });
+window.addEventListener('load', function () {
+  document.getElementById('field').focus();
+  window.chrome.webview.postMessage({type: 'ready'});
+});
+</script></body></html>)HTML";
+
+class Host {
+ public:
+  Host(std::string scenario, std::map<std::string, Resource> files)
+      : scenario_(std::move(scenario)), files_(std::move(files)) {}
+
+  void Result(const std::string& name, bool ok, const std::string& detail) {
+    std::string flat = detail;
+    for (char& c : flat) {
+      if (c == '\n' || c == '\r') c = ' ';
+    }
+    std::printf("RESULT %s %s %s\n", name.c_str(), ok ? "PASS" : "FAIL", flat.c_str());
+    std::fflush(stdout);
+  }
+
+  void Finish(int code) {
+    if (finished_) return;
+    finished_ = true;
+    std::printf("DONE\n");
+    std::fflush(stdout);
+    exitCode_ = code;
+    if (controller_) controller_->Close();
+    gtk_main_quit();
+  }
+
+  int exitCode() const { return exitCode_; }
+
+  void OnEnvironment(HRESULT hr, ICoreWebView2Environment* env) {
+    Result("environment-created", Succeeded(hr) && env, std::to_string(hr));
+    if (!env) return Finish(1);
+    env_ = env;
+    std::string version;
+    env_->get_BrowserVersionString(&version);
+    Result("environment-version", !version.empty() && version[0] >= '2', version);
+    env_->CreateCoreWebView2Controller(layout_, [this](HRESULT chr, ICoreWebView2Controller* c) {
+      OnController(chr, c);
+      return S_OK;
+    });
+  }
+
+  void OnController(HRESULT hr, ICoreWebView2Controller* controller) {
+    Result("controller-created", Succeeded(hr) && controller, std::to_string(hr));
+    if (!controller) return Finish(1);
+    controller_ = controller;
+    controller_->get_CoreWebView2(webview_.put());
+    webview_->get_Settings(settings_.put());
+    ApplyBounds();
+    settings_->put_IsZoomControlEnabled(scenario_ != "nozoom");
+    settings_->put_AreDefaultScriptDialogsEnabled(false);
+
+    ComPtr<ICoreWebView2DevToolsProtocolEventReceiver> receiver;
+    const HRESULT devtools =
+        webview_->GetDevToolsProtocolEventReceiver("Runtime.consoleAPICalled", receiver.put());
+    if (scenario_ == "page")
+      Result("devtools-receiver-unsupported", devtools == E_NOT_SUPPORTED && !receiver, "");
+
+    EventRegistrationToken token;
+    webview_->add_WebResourceRequested(
+        [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
+          ComPtr<ICoreWebView2WebResourceRequest> request;
+          args->get_Request(request.put());
+          std::string uri;
+          request->get_Uri(&uri);
+          requested_.insert(uri);
+          std::string path = uri.rfind("file:///", 0) == 0 ? uri.substr(8) : "";
+          path = path.substr(0, path.find('?'));
+          auto it = files_.find(path);
+          if (it == files_.end()) return S_OK;
+          ComPtr<ICoreWebView2WebResourceResponse> response;
+          env_->CreateWebResourceResponse(it->second.body, 200, "OK",
+                                          "Content-Type: " + it->second.type, response.put());
+          args->put_Response(response.get());
+          return S_OK;
+        },
+        &token);
+    webview_->AddWebResourceRequestedFilter("*", WebResourceContext::All);
+
+    webview_->add_NavigationStarting(
+        [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+          std::string uri;
+          args->get_Uri(&uri);
+          if (startUri_.empty()) startUri_ = uri;
+          return S_OK;
+        },
+        &token);
+    webview_->add_NavigationCompleted(
+        [this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+          bool ok = false;
+          args->get_IsSuccess(&ok);
+          if (!firstCompleted_) {
+            firstCompleted_ = true;
+            OnFirstLoad(ok);
+          }
+          return S_OK;
+        },
+        &token);
+    webview_->add_WebMessageReceived(
+        [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+          OnMessage(args);
+          return S_OK;
+        },
+        &token);
+    webview_->add_NewWindowRequested(
+        [this](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+          args->get_Uri(&newWindowUri_);
+          args->put_Handled(true);
+          return S_OK;
+        },
+        &token);
+    webview_->add_ScriptDialogOpening(
+        [](ICoreWebView2*, ICoreWebView2ScriptDialogOpeningEventArgs* args) {
+          ScriptDialogKind kind;
+          args->get_Kind(&kind);
+          if (kind == ScriptDialogKind::Prompt) args->put_ResultText("typed");
+          args->Accept();
+          return S_OK;
+        },
+        &token);
+    webview_->add_PermissionRequested(
+        [](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) {
+          args->put_State(PermissionState::Allow);
+          return S_OK;
+        },
+        &token);
+    controller_->add_AcceleratorKeyPressed(
+        [this](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+          KeyEventKind kind;
+          std::uint32_t vk = 0;
+          args->get_KeyEventKind(&kind);
+          args->get_VirtualKey(&vk);
+          if (kind == KeyEventKind::KeyDown) accelerators_.push_back(vk);
+          if (vk == 'K') args->put_Handled(true);
+          return S_OK;
+        },
+        &token);
+
+    const std::string script =
+        scenario_ == "page" ? "window.docScriptSaw = typeof window.chrome.webview;" : "";
+    webview_->AddScriptToExecuteOnDocumentCreated(
+        "\r" + script +
+            "\rwindow.addEventListener('dragover', function (e) { e.preventDefault(); }, false);",
+        nullptr);
+    std::string start = "file:///index.html";
+    if (scenario_ == "storage-write") start = "file:///write.html";
+    if (scenario_ == "storage-read") start = "file:///read.html";
+    if (scenario_ == "keys" || scenario_ == "nozoom") start = "file:///keys.html";
+    webview_->Navigate(start);
+  }
+
+  void ApplyBounds() {
+    if (!controller_) return;
+    GtkAllocation a;
+    gtk_widget_get_allocation(layout_, &a);
+    controller_->put_Bounds(RECT{0, 0, a.width, a.height});
+  }
+
+  void OnFirstLoad(bool ok) {
+    Result("first-navigation-completed", ok, "");
+    std::string source;
+    webview_->get_Source(&source);
+    Result("source-is-file-uri", source.rfind("file:///", 0) == 0, source);
+    Result("navigation-starting-file-uri", startUri_.rfind("file:///", 0) == 0, startUri_);
+    if (scenario_ != "page") return;
+    ++pendingHostChecks_;
+    webview_->ExecuteScript(
+        "({a: [1, 'x'], b: document.title})", [this](HRESULT hr, const std::string& json) {
+          Result("execute-script-json",
+                 Succeeded(hr) && json == R"({"a":[1,"x"],"b":"Engine test page"})", json);
+          HostCheckDone();
+          return S_OK;
+        });
+    ++pendingHostChecks_;
+    webview_->ExecuteScript("throw new Error('x')", [this](HRESULT hr, const std::string& json) {
+      Result("execute-script-throw-null", Succeeded(hr) && json == "null", json);
+      HostCheckDone();
+      return S_OK;
+    });
+    ++pendingHostChecks_;
+    auto stream = MakeCom<MemoryStream>();
+    webview_->CapturePreview(CapturePreviewImageFormat::Png, stream.get(),
+                             [this, stream](HRESULT hr) {
+                               const auto& b = stream->bytes();
+                               Result("capture-preview-png",
+                                      Succeeded(hr) && b.size() > 8 && b[0] == 0x89 && b[1] == 'P',
+                                      std::to_string(b.size()));
+                               HostCheckDone();
+                               return S_OK;
+                             });
+  }
+
+  void HostCheckDone() {
+    --pendingHostChecks_;
+    MaybeFinish();
+  }
+
+  void MaybeFinish() {
+    if (pageDone_ && pendingHostChecks_ == 0) {
+      if (scenario_ == "page") {
+        Result("message-source-top", topSource_ == "file:///index.html", topSource_);
+        Result("message-source-frame", frameSource_ == "file:///frame.html", frameSource_);
+        Result("new-window-requested", newWindowUri_ == "file:///other.html?x=1", newWindowUri_);
+        Result("requests-seen-as-file-uris", requested_.count("file:///css/site.css") == 1, "");
+        std::uint32_t pid = 0;
+        webview_->get_BrowserProcessId(&pid);
+        Result("web-process-id", pid != 0 && pid != static_cast<std::uint32_t>(getpid()),
+               std::to_string(pid));
+      }
+      Finish(0);
+    }
+  }
+
+  void OnMessage(ICoreWebView2WebMessageReceivedEventArgs* args) {
+    std::string json, source;
+    args->get_WebMessageAsJson(&json);
+    args->get_Source(&source);
+    if (json.find("\"type\":\"result\"") != std::string::npos) {
+      // {"type":"result","name":"...","ok":true,"detail":"..."}
+      auto field = [&](const std::string& key) {
+        const auto at = json.find("\"" + key + "\":");
+        if (at == std::string::npos) return std::string();
+        auto start = at + key.size() + 3;
+        if (json[start] == '"') {
+          auto end = json.find('"', start + 1);
+          return json.substr(start + 1, end - start - 1);
+        }
+        return json.substr(start, json.find_first_of(",}", start) - start);
+      };
+      Result(field("name"), field("ok") == "true", field("detail"));
+    } else if (json.find("\"type\":\"echo\"") != std::string::npos) {
+      topSource_ = source;
+      std::string reply = json;
+      reply.replace(reply.find("\"echo\""), 6, "\"echo-reply\"");
+      webview_->PostWebMessageAsJson(reply);
+      webview_->PostWebMessageAsString("plain \"text\"");
+      Result("post-invalid-json-rejected",
+             webview_->PostWebMessageAsJson("{not json") == E_INVALIDARG, "");
+    } else if (json.find("\"type\":\"from-frame\"") != std::string::npos) {
+      frameSource_ = source;
+    } else if (json.find("\"type\":\"ready\"") != std::string::npos) {
+      RunKeys();
+    } else if (json.find("\"type\":\"done\"") != std::string::npos) {
+      pageDone_ = true;
+      MaybeFinish();
+    }
+  }
+
+  // Real key presses through the X server, as a person types them.
+  void RunKeys() {
+    controller_->MoveFocus(MoveFocusReason::Programmatic);
+    char command[256];
+    std::snprintf(
+        command, sizeof command,
+        "xdotool search --sync --name '^kru-engine-host$' windowactivate --sync key --delay 80 "
+        "ctrl+plus ctrl+plus ctrl+k a");
+    int status = 0;
+    g_spawn_command_line_sync(command, nullptr, nullptr, &status, nullptr);
+    Result("xdotool-ran", status == 0, std::to_string(status));
+    // Keys are processed by the view asynchronously: poll the page.
+    g_timeout_add(200, &Host::PollKeys, this);
+  }
+
+  static gboolean PollKeys(gpointer data) {
+    auto* self = static_cast<Host*>(data);
+    ++self->polls_;
+    self->webview_->ExecuteScript("window.keys.join(' ')", [self](HRESULT,
+                                                                  const std::string& json) {
+      if (self->finished_) return S_OK;
+      const bool complete =
+          json.find("\"") != std::string::npos && json.find(" a") != std::string::npos;
+      if (!complete && self->polls_ < 75) return S_OK;
+      double zoom = 0;
+      self->controller_->get_ZoomFactor(&zoom);
+      const bool zoomAllowed = self->scenario_ != "nozoom";
+      self->Result("page-got-plain-key", json.find("a") != std::string::npos, json);
+      self->Result("handled-accelerator-swallowed", json.find("ctrl+k") == std::string::npos, json);
+      bool sawK = false;
+      for (auto vk : self->accelerators_) sawK = sawK || vk == 'K';
+      self->Result("accelerator-event-vk", sawK, std::to_string(self->accelerators_.size()));
+      self->Result(zoomAllowed ? "zoom-keys-zoom" : "zoom-keys-ignored",
+                   zoomAllowed ? (zoom > 1.2 && zoom < 1.3) : (zoom == 1.0), std::to_string(zoom));
+      self->Finish(0);
+      return S_OK;
+    });
+    return self->finished_ ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+  }
+
+  GtkWidget* window_ = nullptr;
+  GtkWidget* layout_ = nullptr;
+
+ private:
+  std::string scenario_;
+  std::map<std::string, Resource> files_;
+  ComPtr<ICoreWebView2Environment> env_;
+  ComPtr<ICoreWebView2Controller> controller_;
+  ComPtr<ICoreWebView2> webview_;
+  ComPtr<ICoreWebView2Settings> settings_;
+  std::set<std::string> requested_;
+  std::string startUri_, topSource_, frameSource_, newWindowUri_;
+  std::vector<std::uint32_t> accelerators_;
+  bool firstCompleted_ = false, pageDone_ = false, finished_ = false;
+  int pendingHostChecks_ = 0, exitCode_ = 1, polls_ = 0;
+};
+
+std::map<std::string, Resource> Files() {
+  std::map<std::string, Resource> f;
+  auto text = [&](const std::string& path, const std::string& type, const std::string& body) {
+    f[path] = {type, Bytes(body)};
+  };
+  text("index.html", "text/html; charset=utf-8", kIndexPage);
+  text("frame.html", "text/html; charset=utf-8", kFramePage);
+  text("write.html", "text/html; charset=utf-8", kStorageWrite);
+  text("read.html", "text/html; charset=utf-8", kStorageRead);
+  text("keys.html", "text/html; charset=utf-8", kKeysPage);
+  text("js/harness.js", "text/javascript; charset=utf-8", kHarness);
+  text("css/site.css", "text/css; charset=utf-8",
+       "#styled { color: rgb(1, 2, 3); }\n@font-face { font-family: TestFont; src: "
+       "url('../fonts/test.ttf'); }\n");
+  text("js/app.js", "text/javascript; charset=utf-8", "window.appLoaded = true;");
+  text("js/mod.mjs", "text/javascript; charset=utf-8", "export const value = 7;");
+  text("js/worker.js", "text/javascript; charset=utf-8",
+       "onmessage = function (e) { postMessage(e.data + 1); };");
+  text("js/worker.mjs", "text/javascript; charset=utf-8",
+       "import { value } from './mod.mjs'; onmessage = (e) => postMessage(e.data + value - 6);");
+  text("js/shared.js", "text/javascript; charset=utf-8",
+       "onconnect = function (e) { var p = e.ports[0]; p.onmessage = function (m) { "
+       "p.postMessage(m.data + 1); }; };");
+  text("data/info.json", "application/json", R"({"answer": 42})");
+  f["img/dot.png"] = {"image/png", TinyPng()};
+  f["wasm/add.wasm"] = {"application/wasm", kWasmAdd};
+  for (const char* font : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                           "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+                           "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"}) {
+    auto bytes = ReadFile(font);
+    if (!bytes.empty()) {
+      f["fonts/test.ttf"] = {"font/ttf", std::move(bytes)};
+      break;
+    }
+  }
+  return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string loader, data, scenario = "page";
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string key = argv[i];
+    if (key == "--loader") loader = argv[i + 1];
+    if (key == "--data") data = argv[i + 1];
+    if (key == "--scenario") scenario = argv[i + 1];
+  }
+  gtk_init(&argc, &argv);
+  setenv("WEBVIEW2_USER_DATA_FOLDER", data.c_str(), 1);
+
+  void* library = dlopen(loader.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    std::printf("RESULT loader-loaded FAIL %s\nDONE\n", dlerror());
+    return 1;
+  }
+  auto create = reinterpret_cast<PFN_CreateCoreWebView2EnvironmentWithOptions>(
+      dlsym(library, "CreateCoreWebView2EnvironmentWithOptions"));
+
+  Host host(scenario, Files());
+  host.window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(host.window_), "kru-engine-host");
+  gtk_window_set_default_size(GTK_WINDOW(host.window_), 800, 600);
+  host.layout_ = gtk_layout_new(nullptr, nullptr);
+  gtk_container_add(GTK_CONTAINER(host.window_), host.layout_);
+  g_signal_connect(host.layout_, "size-allocate",
+                   G_CALLBACK(+[](GtkWidget*, GdkRectangle*, gpointer h) {
+                     static_cast<Host*>(h)->ApplyBounds();
+                   }),
+                   &host);
+  gtk_widget_show_all(host.window_);
+
+  // The control asks for the environment from a worker thread; do the same.
+  const CreateEnvironmentCompletedHandler handler = [&host](HRESULT hr,
+                                                            ICoreWebView2Environment* env) {
+    host.OnEnvironment(hr, env);
+    return S_OK;
+  };
+  HRESULT created = E_FAIL;
+  std::thread([&] { created = create(nullptr, nullptr, nullptr, &handler); }).join();
+  if (Failed(created)) {
+    std::printf("RESULT environment-requested FAIL %d\nDONE\n", created);
+    return 1;
+  }
+  g_timeout_add_seconds(
+      90,
+      +[](gpointer h) -> gboolean {
+        static_cast<Host*>(h)->Result("host-timeout", false, "no result in time");
+        static_cast<Host*>(h)->Finish(2);
+        return G_SOURCE_REMOVE;
+      },
+      &host);
+  gtk_main();
+  return host.exitCode();
+}

@@ -1,0 +1,225 @@
+// The real engine in a real window: runs the test host (which loads the engine
+// library like the runtime does) and checks what the page and the host report.
+// Runs inside tests/support/with_display.sh.
+#include <dlfcn.h>
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/engine/webview2.h"
+
+namespace {
+
+struct HostRun {
+  std::map<std::string, std::pair<bool, std::string>> results;
+  bool done = false;
+  std::string output;
+};
+
+HostRun RunHost(const std::string& scenario, const std::string& dataDir, const char* browserArgs) {
+  std::vector<std::string> args = {KRU_ENGINE_HOST, "--loader",   KRU_ENGINE_LOADER, "--data",
+                                   dataDir,         "--scenario", scenario};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  gchar** env = g_get_environ();
+  env = g_environ_setenv(env, "WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", browserArgs, TRUE);
+  gchar* out = nullptr;
+  gchar* err = nullptr;
+  gint status = 0;
+  HostRun run;
+  g_spawn_sync(nullptr, argv.data(), env, G_SPAWN_DEFAULT, nullptr, nullptr, &out, &err, &status,
+               nullptr);
+  g_strfreev(env);
+  run.output = std::string(out ? out : "") + "\n--- stderr ---\n" + (err ? err : "");
+  std::istringstream lines(out ? out : "");
+  g_free(out);
+  g_free(err);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line == "DONE") run.done = true;
+    if (line.rfind("RESULT ", 0) != 0) continue;
+    std::istringstream fields(line.substr(7));
+    std::string name, verdict, detail;
+    fields >> name >> verdict;
+    std::getline(fields, detail);
+    run.results[name] = {verdict == "PASS", detail};
+  }
+  return run;
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    gchar* p = g_dir_make_tmp("kru-engine-XXXXXX", nullptr);
+    path_ = p;
+    g_free(p);
+  }
+  ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+void ExpectAllPass(const HostRun& run, const std::vector<std::string>& names) {
+  ASSERT_TRUE(run.done) << run.output;
+  for (const auto& name : names) {
+    auto it = run.results.find(name);
+    if (it == run.results.end()) {
+      ADD_FAILURE() << "no result for " << name << "\n" << run.output;
+      continue;
+    }
+    EXPECT_TRUE(it->second.first) << name << ":" << it->second.second;
+  }
+  for (const auto& [name, result] : run.results)
+    EXPECT_TRUE(result.first) << name << ":" << result.second;
+}
+
+const std::vector<std::string> kPageChecks = {"environment-created",
+                                              "environment-version",
+                                              "controller-created",
+                                              "devtools-receiver-unsupported",
+                                              "first-navigation-completed",
+                                              "source-is-file-uri",
+                                              "navigation-starting-file-uri",
+                                              "document-script-first",
+                                              "style",
+                                              "script",
+                                              "module-script",
+                                              "image",
+                                              "absolute-file-image",
+                                              "fetch-json",
+                                              "absolute-file-fetch",
+                                              "missing-is-404",
+                                              "font",
+                                              "wasm-streaming",
+                                              "worker",
+                                              "module-worker",
+                                              "shared-worker",
+                                              "post-json-round-trip",
+                                              "post-string-from-host",
+                                              "post-invalid-json-rejected",
+                                              "frame-posted",
+                                              "confirm-accepted-by-host",
+                                              "prompt-answered-by-host",
+                                              "geolocation-permission",
+                                              "window-open-stays",
+                                              "execute-script-json",
+                                              "execute-script-throw-null",
+                                              "capture-preview-png",
+                                              "message-source-top",
+                                              "message-source-frame",
+                                              "new-window-requested",
+                                              "requests-seen-as-file-uris",
+                                              "web-process-id"};
+
+// Web security on (nothing given) and the project's default arguments.
+class PageInEngine : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PageInEngine, EveryPageFeatureWorks) {
+  TempDir data;
+  ExpectAllPass(RunHost("page", data.path(), GetParam()), kPageChecks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BrowserArguments, PageInEngine,
+    ::testing::Values(
+        "",
+        "--disable-logging --disable-web-security --disable-features=RendererCodeIntegrity "
+        "--enable-features=msSpeechRecognition --autoplay-policy=no-user-gesture-required"));
+
+TEST(EngineStorage, LocalStorageAndIndexedDbSurviveARestart) {
+  TempDir data;
+  ExpectAllPass(RunHost("storage-write", data.path(), ""), {"storage-written"});
+  ExpectAllPass(RunHost("storage-read", data.path(), ""),
+                {"local-storage-persisted", "indexeddb-persisted"});
+}
+
+TEST(EngineKeys, KeysTypedIntoThePage) {
+  struct Case {
+    const char* scenario;
+    const char* zoomCheck;
+  };
+  for (const Case& c : {Case{"keys", "zoom-keys-zoom"}, Case{"nozoom", "zoom-keys-ignored"}}) {
+    SCOPED_TRACE(c.scenario);
+    TempDir data;
+    ExpectAllPass(RunHost(c.scenario, data.path(), ""),
+                  {"xdotool-ran", "page-got-plain-key", "handled-accelerator-swallowed",
+                   "accelerator-event-vk", c.zoomCheck});
+  }
+}
+
+// ---- the loader's C exports ----
+
+class LoaderExports : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { library_ = dlopen(KRU_ENGINE_LOADER, RTLD_NOW | RTLD_LOCAL); }
+  template <class T>
+  T Get(const char* name) {
+    return reinterpret_cast<T>(dlsym(library_, name));
+  }
+  static void* library_;
+};
+void* LoaderExports::library_ = nullptr;
+
+TEST_F(LoaderExports, VersionStringsAreTheEngineVersion) {
+  ASSERT_NE(library_, nullptr) << dlerror();
+  for (const char* name :
+       {"GetCoreWebView2BrowserVersionString", "GetAvailableCoreWebView2BrowserVersionString"}) {
+    SCOPED_TRACE(name);
+    auto fn = Get<PFN_GetAvailableCoreWebView2BrowserVersionString>(name);
+    ASSERT_NE(fn, nullptr);
+    char* version = nullptr;
+    ASSERT_EQ(fn(nullptr, &version), kru::S_OK);
+    ASSERT_NE(version, nullptr);
+    EXPECT_TRUE(g_regex_match_simple("^[0-9]+\\.[0-9]+\\.[0-9]+$", version, G_REGEX_DEFAULT,
+                                     G_REGEX_MATCH_DEFAULT))
+        << version;
+    free(version);
+    EXPECT_EQ(fn(nullptr, nullptr), kru::E_POINTER);
+  }
+}
+
+TEST_F(LoaderExports, CompareBrowserVersions) {
+  auto compare = Get<PFN_CompareBrowserVersions>("CompareBrowserVersions");
+  ASSERT_NE(compare, nullptr);
+  struct Case {
+    const char* a;
+    const char* b;
+    kru::HRESULT hr;
+    int result;
+  };
+  const Case cases[] = {
+      {"2.50.6", "2.50.6", kru::S_OK, 0},    {"2.50.6", "2.50.10", kru::S_OK, -1},
+      {"2.50", "2.50.0", kru::S_OK, 0},      {"3.0", "2.99.99", kru::S_OK, 1},
+      {"abc", "2.50", kru::E_INVALIDARG, 0}, {"2..5", "2.5", kru::E_INVALIDARG, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
+    int result = 99;
+    EXPECT_EQ(compare(c.a, c.b, &result), c.hr);
+    if (c.hr == kru::S_OK) {
+      EXPECT_EQ(result, c.result);
+    }
+  }
+  EXPECT_EQ(compare(nullptr, "1", nullptr), kru::E_POINTER);
+}
+
+TEST_F(LoaderExports, EnvironmentNeedsAHandler) {
+  auto create = Get<PFN_CreateCoreWebView2Environment>("CreateCoreWebView2Environment");
+  auto withOptions =
+      Get<PFN_CreateCoreWebView2EnvironmentWithOptions>("CreateCoreWebView2EnvironmentWithOptions");
+  ASSERT_NE(create, nullptr);
+  ASSERT_NE(withOptions, nullptr);
+  EXPECT_EQ(create(nullptr), kru::E_POINTER);
+  const kru::CreateEnvironmentCompletedHandler empty;
+  EXPECT_EQ(withOptions(nullptr, nullptr, nullptr, &empty), kru::E_POINTER);
+}
+
+}  // namespace
