@@ -16,7 +16,6 @@ TCustomForm::TCustomForm() {
   gtk_window_set_default_size(window_, width_, height_);
   g_signal_connect(window_, "realize", G_CALLBACK(OnRealize), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(OnDeleteEvent), this);
-  g_signal_connect(window_, "window-state-event", G_CALLBACK(OnWindowStateEvent), this);
 }
 
 TCustomForm::~TCustomForm() {
@@ -34,11 +33,6 @@ void TCustomForm::OnRealize(GtkWidget*, gpointer self) {
 gboolean TCustomForm::OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer self) {
   static_cast<TCustomForm*>(self)->Close();
   return TRUE;  // the form decides itself whether and how it goes away
-}
-
-gboolean TCustomForm::OnWindowStateEvent(GtkWidget*, GdkEventWindowState* event, gpointer self) {
-  static_cast<TCustomForm*>(self)->gdk_state_ = event->new_window_state;
-  return FALSE;
 }
 
 bool TCustomForm::HandleAllocated() const {
@@ -249,7 +243,6 @@ void TCustomForm::RecreateWindow() {
   }
   gtk_widget_hide(GTK_WIDGET(window_));
   gtk_widget_unrealize(GTK_WIDGET(window_));
-  gdk_state_ = GdkWindowState(0);
   ApplyBorderStyle();
   gtk_window_set_default_size(window_, width_, height_);
   gtk_window_resize(window_, width_, height_);
@@ -263,9 +256,10 @@ void TCustomForm::RecreateWindow() {
 }
 
 TWindowState TCustomForm::WindowState() const {
-  if (!Visible()) return wanted_state_;
-  if (gdk_state_ & GDK_WINDOW_STATE_ICONIFIED) return TWindowState::wsMinimized;
-  if (gdk_state_ & GDK_WINDOW_STATE_MAXIMIZED) return TWindowState::wsMaximized;
+  if (!Visible() || !HandleAllocated()) return wanted_state_;
+  const GdkWindowState state = gdk_window_get_state(gtk_widget_get_window(GTK_WIDGET(window_)));
+  if (state & GDK_WINDOW_STATE_ICONIFIED) return TWindowState::wsMinimized;
+  if (state & GDK_WINDOW_STATE_MAXIMIZED) return TWindowState::wsMaximized;
   return TWindowState::wsNormal;
 }
 

@@ -94,7 +94,6 @@ class TCustomForm {
  private:
   static void OnRealize(GtkWidget*, gpointer self);
   static gboolean OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer self);
-  static gboolean OnWindowStateEvent(GtkWidget*, GdkEventWindowState*, gpointer self);
   void ApplyBorderStyle();
   void ApplyConstraints();
   void ApplyPlacement();
@@ -108,7 +107,6 @@ class TCustomForm {
   TFormStyle form_style_ = TFormStyle::fsNormal;
   TPosition position_ = TPosition::poDesigned;
   TWindowState wanted_state_ = TWindowState::wsNormal;
-  GdkWindowState gdk_state_ = GdkWindowState(0);
   int left_ = 0, top_ = 0, width_ = 320, height_ = 240;
   int max_w_ = 0, max_h_ = 0, min_w_ = 0, min_h_ = 0;
   bool shown_once_ = false;

@@ -1,0 +1,201 @@
+// The toolkit glue inside one process with a real display: the message dialog's buttons,
+// forms' geometry read back from the window manager, re-creation, modal results.
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "forms/win11_forms.h"
+#include "platform/ui/application.h"
+#include "platform/ui/message_dialog.h"
+#include "runtime/localized_messages.h"
+
+namespace kru {
+namespace {
+
+bool Spin(const std::function<bool()>& done, double seconds = 10) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    g_usleep(10000);
+  }
+  return true;
+}
+
+class Ui : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(Application.Initialize()); }
+};
+
+// The visible message dialog, if any.
+GtkWidget* FindDialog() {
+  GList* all = gtk_window_list_toplevels();
+  GtkWidget* found = nullptr;
+  for (GList* l = all; l; l = l->next)
+    if (GTK_IS_MESSAGE_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data)))
+      found = GTK_WIDGET(l->data);
+  g_list_free(all);
+  return found;
+}
+
+std::vector<GtkWidget*> Buttons(GtkWidget* dialog) {
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  GtkWidget* area = gtk_dialog_get_action_area(GTK_DIALOG(dialog));
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  std::vector<GtkWidget*> buttons;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(area));
+  for (GList* l = children; l; l = l->next)
+    if (GTK_IS_BUTTON(l->data)) buttons.push_back(GTK_WIDGET(l->data));
+  g_list_free(children);
+  return buttons;
+}
+
+TEST_F(Ui, MessageDialogButtonsCaptionsAndResults) {
+  using B = TMsgDlgBtn;
+  const struct {
+    TMsgDlgButtons buttons;
+    std::vector<std::string> captions;
+    std::vector<std::string> labels;  // expected, in creation order
+    int press;                        // index of the button to press; -1: the close box
+    int result;
+  } rows[] = {
+      {{B::mbYes}, {"J'accepte"}, {"J'accepte"}, 0, mrYes},
+      {{B::mbCancel, B::mbYes}, {"Accept", "Cancel it"}, {"Accept", "Cancel it"}, 1, mrCancel},
+      {{B::mbYes, B::mbCancel}, {"Accept", "Cancel"}, {"Accept", "Cancel"}, -1, mrCancel},
+      {{B::mbOK, B::mbNo, B::mbRetry}, {"First"}, {"First", "OK", "Retry"}, 2, mrRetry},
+      {{B::mbClose, B::mbAbort}, {}, {"Abort", "Close"}, 1, mrClose},
+  };
+  for (const auto& row : rows) {
+    std::vector<std::string> labels;
+    bool pressed = false;
+    guint timer = g_timeout_add(
+        20,
+        [](gpointer data) -> gboolean {
+          (*static_cast<std::function<bool()>*>(data))();
+          return G_SOURCE_CONTINUE;
+        },
+        new std::function<bool()>([&] {
+          GtkWidget* dialog = FindDialog();
+          if (!dialog || pressed) return false;
+          pressed = true;
+          const auto buttons = Buttons(dialog);
+          for (GtkWidget* b : buttons) labels.push_back(gtk_button_get_label(GTK_BUTTON(b)));
+          if (row.press < 0)
+            gtk_window_close(GTK_WINDOW(dialog));  // as the title bar's close box does
+          else
+            gtk_button_clicked(GTK_BUTTON(buttons.at(row.press)));
+          return true;
+        }));
+    const int result =
+        ShowCustomMessageDialog("Text", TMsgDlgType::mtError, row.buttons, row.captions, "Title");
+    g_source_remove(timer);
+    EXPECT_EQ(labels, row.labels);
+    EXPECT_EQ(result, row.result);
+  }
+}
+
+class CountingForm : public TForm {
+ public:
+  int Creations = 0;
+
+ protected:
+  void CreateWnd() override {
+    TForm::CreateWnd();
+    ++Creations;
+  }
+};
+
+long CornerProperty(GtkWindow* window) {
+  GdkAtom type;
+  gint format = 0, length = 0;
+  guchar* data = nullptr;
+  long value = -1;
+  if (gdk_property_get(gtk_widget_get_window(GTK_WIDGET(window)),
+                       gdk_atom_intern_static_string("_KRU_WINDOW_CORNER_PREFERENCE"),
+                       gdk_atom_intern_static_string("CARDINAL"), 0, 1, FALSE, &type, &format,
+                       &length, &data) &&
+      data)
+    value = *reinterpret_cast<long*>(data);
+  g_free(data);
+  return value;
+}
+
+TEST_F(Ui, FormGeometryStateAndRecreationAsTheWindowManagerReports) {
+  CountingForm form;
+  form.SetRoundedCorners(TRoundedCornerType::rcOff);  // only stored: no window yet
+  EXPECT_FALSE(form.HandleAllocated());
+  form.SetPosition(TPosition::poDesigned);
+  form.SetBounds(100, 120, 400, 300);
+  form.Show();
+  ASSERT_TRUE(Spin([&] {
+    return form.Left() == 100 && form.Top() == 120 && form.Width() == 400 && form.Height() == 300;
+  })) << form.Left()
+      << "," << form.Top() << " " << form.Width() << "x" << form.Height();
+  EXPECT_EQ(form.Creations, 1);
+  EXPECT_EQ(CornerProperty(form.Handle()), 1);
+
+  form.SetRoundedCorners(TRoundedCornerType::rcSmall);  // applied at once
+  EXPECT_EQ(CornerProperty(form.Handle()), 3);
+
+  // A tool window needs a new native window; place, size and preference survive.
+  form.SetBorderStyle(TFormBorderStyle::bsToolWindow);
+  EXPECT_EQ(form.Creations, 2);
+  EXPECT_EQ(CornerProperty(form.Handle()), 3);
+  EXPECT_TRUE(Spin([&] { return form.Visible() && form.Width() == 400 && form.Left() == 100; }));
+  EXPECT_EQ(gtk_window_get_type_hint(form.Handle()), GDK_WINDOW_TYPE_HINT_UTILITY);
+
+  form.SetBorderStyle(TFormBorderStyle::bsSizeable);
+  form.SetWindowState(TWindowState::wsMaximized);
+  EXPECT_TRUE(Spin([&] { return form.WindowState() == TWindowState::wsMaximized; }))
+      << gdk_window_get_state(gtk_widget_get_window(GTK_WIDGET(form.Handle()))) << " "
+      << gtk_window_get_resizable(form.Handle()) << " " << form.Width();
+  form.SetWindowState(TWindowState::wsNormal);
+  EXPECT_TRUE(Spin([&] { return form.WindowState() == TWindowState::wsNormal; }));
+}
+
+TEST_F(Ui, ShowModalReturnsTheResultAndTheCloseBoxCancels) {
+  const struct {
+    int set;  // 0: close the window instead
+    bool refuseOnce;
+    int expected;
+  } rows[] = {{mrOk, false, mrOk}, {0, false, mrCancel}, {mrOk, true, mrOk}};
+  for (const auto& row : rows) {
+    TForm form;
+    int queries = 0;
+    form.OnCloseQuery = [&](TCustomForm&, bool& canClose) {
+      ++queries;
+      if (row.refuseOnce && queries == 1) canClose = false;
+    };
+    struct TCtx {
+      TForm* Form;
+      int Set;
+      int Calls = 0;
+    } ctx{&form, row.set};
+    guint timer = g_timeout_add(
+        50,
+        [](gpointer data) -> gboolean {
+          auto* c = static_cast<TCtx*>(data);
+          if (!c->Form->Visible() || c->Calls >= 2) return G_SOURCE_CONTINUE;
+          ++c->Calls;
+          if (c->Set)
+            c->Form->SetModalResult(c->Set);
+          else
+            gtk_window_close(c->Form->Handle());
+          return G_SOURCE_CONTINUE;
+        },
+        &ctx);
+    EXPECT_EQ(form.ShowModal(), row.expected);
+    g_source_remove(timer);
+    EXPECT_FALSE(form.Visible());
+    EXPECT_EQ(queries, row.refuseOnce ? 2 : 1);
+  }
+}
+
+}  // namespace
+}  // namespace kru
