@@ -3,26 +3,41 @@
 # private D-Bus session bus, then tears all of it down. Used by the tests that drive
 # real windows: with_display.sh COMMAND [ARGS...]
 set -u
-for n in $(seq 90 250); do
-  [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] || { display=$n; break; }
-done
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+work=$(mktemp -d /tmp/kru-display.XXXXXX)
+# Xvfb picks a free display number itself and reports it, so that runs started at the
+# same moment never share a display.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 100); do [ -e /tmp/.X11-unix/X$display ] && break; sleep 0.05; done
+display=
+for _ in $(seq 400); do
+  display=$(head -n1 "$work/display" 2>/dev/null)
+  [ -n "$display" ] && break
+  kill -0 $xvfb_pid 2>/dev/null || break
+  sleep 0.05
+done
+if [ -z "$display" ]; then
+  echo "with_display.sh: Xvfb did not start" >&2
+  kill $xvfb_pid 2>/dev/null
+  rm -rf "$work"
+  exit 1
+fi
 export DISPLAY=":$display"
 export GDK_BACKEND=x11
 export NO_AT_BRIDGE=1
-export XDG_RUNTIME_DIR=$(mktemp -d /tmp/kru-rt.XXXXXX)
-chmod 700 "$XDG_RUNTIME_DIR"
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 eval "$(dbus-launch --sh-syntax 2>/dev/null)" || true
 openbox >/dev/null 2>&1 &
 wm_pid=$!
-for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.05; done
+for _ in $(seq 400); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+  sleep 0.05
+done
 "$@"
 status=$?
 kill $wm_pid 2>/dev/null
 [ -n "${DBUS_SESSION_BUS_PID:-}" ] && kill "$DBUS_SESSION_BUS_PID" 2>/dev/null
 kill $xvfb_pid 2>/dev/null
 wait $xvfb_pid 2>/dev/null
-rm -rf "$XDG_RUNTIME_DIR"
+rm -rf "$work"
 exit $status

@@ -12,7 +12,9 @@
 #include "forms/win11_forms.h"
 #include "platform/ui/application.h"
 #include "platform/ui/message_dialog.h"
-#include "runtime/localized_messages.h"
+#include "runtime/exe_zip_loader.h"
+#include "runtime/main_form.h"
+#include "shared/system/command_line.h"
 
 namespace kru {
 namespace {
@@ -195,6 +197,61 @@ TEST_F(Ui, ShowModalReturnsTheResultAndTheCloseBoxCancels) {
     EXPECT_FALSE(form.Visible());
     EXPECT_EQ(queries, row.refuseOnce ? 2 : 1);
   }
+}
+
+TEST_F(Ui, MainWindowChoosesItsStartPageAndFullScreen) {
+  const struct {
+    std::vector<const char*> args;
+    std::string settings;
+    std::string indexHtml;
+    std::string startPage;
+    bool fullscreen;
+  } rows[] = {
+      {{}, "", "index.html", "file:///index.html", false},
+      {{"app.id", "file:///second.html?x=1"}, "", "index.html", "file:///second.html?x=1", false},
+      {{"app.id"}, "WindowStyle=1\n", "start.html", "file:///start.html", true},
+      {{"APP.ID", "file:///second.html"},
+       "WindowStyle=2\n",
+       "index.html",
+       "file:///index.html",
+       false},
+      {{"app.id", "x", "y"}, "", "", "file:///", false},
+  };
+  for (const auto& row : rows) {
+    std::vector<char*> argv = {const_cast<char*>("runtime")};
+    for (const char* a : row.args) argv.push_back(const_cast<char*>(a));
+    SetCommandLine(static_cast<int>(argv.size()), argv.data());
+    ProjectINI = std::make_unique<TMemIniFile>();
+    ProjectINI->SetStrings({"[App]", row.settings});
+    AppID = "app.id";
+    AppName = "Start Page";
+    AppIndexHtml = row.indexHtml;
+    TMainForm form;
+    EXPECT_EQ(form.StartPageURL(), row.startPage);
+    EXPECT_EQ(form.InFullscreen(), row.fullscreen);
+    EXPECT_EQ(form.Caption(), "Start Page");
+    EXPECT_EQ(Application.Title(), "Start Page");
+  }
+  FreeExeZip();
+}
+
+TEST_F(Ui, MainWindowCloseHandshake) {
+  ProjectINI = std::make_unique<TMemIniFile>();
+  TMainForm form;
+  std::vector<std::string> scripts;
+  form.ExecuteScriptInPage = [&](const std::string& s) { scripts.push_back(s); };
+  bool freed = false;
+  form.OnFreeBrowser = [&] { freed = true; };
+  form.Show();
+  form.Close();  // refused: the page is asked
+  EXPECT_TRUE(form.Visible());
+  EXPECT_EQ(scripts, std::vector<std::string>{"kru.events.onCloseQuery();"});
+  EXPECT_FALSE(freed);
+  form.BrowserExternalModuleAppCloseRequest();  // the page agreed
+  EXPECT_FALSE(form.Visible());
+  EXPECT_EQ(scripts.size(), 2u);
+  EXPECT_TRUE(freed);
+  FreeExeZip();
 }
 
 }  // namespace

@@ -158,8 +158,11 @@ TEST_F(StartupUi, InstallerThatSucceedsLeadsToAFreshStart) {
   // The installer swaps the loader for one that reports a version, after a moment.
   const std::string installer = dir_ + "/installer.sh";
   WriteExecutable(installer,
-                  "#!/bin/sh\n[ \"$1 $2\" = \"/silent /install\" ] || exit 9\nsleep 1\n"
-                  "cp '" +
+                  "#!/bin/sh\n[ \"$1 $2\" = \"/silent /install\" ] || exit 9\n"
+                  "env > '" +
+                      dir_ +
+                      "/installer.env'\nsleep 1\n"
+                      "cp '" +
                       kGoodLoader +
                       "' \"$WEBVIEW2_USER_DATA_FOLDER/new.so\"\n"
                       "mv \"$WEBVIEW2_USER_DATA_FOLDER/new.so\" "
@@ -168,7 +171,9 @@ TEST_F(StartupUi, InstallerThatSucceedsLeadsToAFreshStart) {
       Package(std::string(kBasicIni) + "InstallFormColor=0x0000FF\n",
               {{"WebView2LoaderWin64.dll", kEmptyLoader}, {"WebView2Installer.exe", installer}});
   extra_titles_.push_back("Kru Test App");
-  TProcess& p = Start(exe);
+  TProcess& p = Start(exe, {},
+                      {{"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", "/inherited"},
+                       {"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", "1"}});
   const std::string confirm = WaitWindow("Confirm", p.Pid());
   ASSERT_FALSE(confirm.empty());
   Keys(confirm, {"Return"});
@@ -185,6 +190,30 @@ TEST_F(StartupUi, InstallerThatSucceedsLeadsToAFreshStart) {
   EXPECT_EQ(p.WaitExit(30), 0);
   EXPECT_FALSE(WaitWindow("Kru Test App", 0, 20).empty());
   EXPECT_FALSE(fs::exists(DataDir("kru.test.app") + "WebView2Installer.exe"));
+
+  // The engine's environment, as the installer (a child of the runtime) saw it.
+  const std::string env = ReadFile(dir_ + "/installer.env");
+  EXPECT_NE(env.find("WEBVIEW2_USER_DATA_FOLDER=" + DataDir("kru.test.app") + "Win64/\n"),
+            std::string::npos);
+  EXPECT_NE(env.find("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS=--disable-logging "
+                     "--disable-web-security --disable-features=RendererCodeIntegrity "
+                     "--enable-features=msSpeechRecognition "
+                     "--autoplay-policy=no-user-gesture-required\n"),
+            std::string::npos);
+  EXPECT_EQ(env.find("WEBVIEW2_BROWSER_EXECUTABLE_FOLDER"), std::string::npos);
+  EXPECT_EQ(env.find("WEBVIEW2_RELEASE_CHANNEL_PREFERENCE"), std::string::npos);
+}
+
+TEST_F(StartupUi, AnExistingLoaderIsUsedUnchanged) {
+  // The archive's loader reports no engine, the one already in the data folder does.
+  fs::create_directories(DataDir("kru.test.app") + "Win64");
+  const std::string loader = DataDir("kru.test.app") + "Win64/WebView2LoaderWin64.dll";
+  fs::copy_file(kGoodLoader, loader);
+  const std::string before = ReadFile(loader);
+  TProcess& p = Start(Package(kBasicIni, {{"WebView2LoaderWin64.dll", kEmptyLoader}}));
+  EXPECT_FALSE(WaitWindow("Kru Test App", p.Pid()).empty());
+  EXPECT_TRUE(FindWindows("Confirm", p.Pid()).empty());
+  EXPECT_EQ(ReadFile(loader), before);
 }
 
 TEST_F(StartupUi, InstallerThatFailsEndsWithAMessageAndDeletesTheDataFolder) {
