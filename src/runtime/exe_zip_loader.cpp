@@ -103,6 +103,8 @@ int ResolveColor(int color) {
 
 [[noreturn]] void RunInstallationFlow() {
   if (!ProjectINI->ReadBool("App", "EdgeInstaller", true)) FailWith(6);
+  // Without a display nobody can be asked; that is no answer, so nothing is deleted.
+  if (!Application.Initialize()) EndProcess();
   const int answer = ShowCustomMessageDialog(GetLocalizedMessage(7), TMsgDlgType::mtConfirmation,
                                              {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbCancel},
                                              {GetLocalizedMessage(3), GetLocalizedMessage(4)},
@@ -114,7 +116,6 @@ int ResolveColor(int color) {
   const std::string installerPath = AppDataDirPath + kInstallerEntry;
   if (!FileExists(installerPath)) ExtractEntryToNewFile(kInstallerEntry, installerPath, 0700);
 
-  Application.Initialize();
   auto form = std::make_unique<TEdgeInstallerForm>();
   form->SetColor(ResolveColor(IniInt("InstallFormColor", static_cast<int>(0xFF00001A))));
   form->SetIndicatorColor(IniInt("InstallIndicatorColor", 1));

@@ -1,12 +1,18 @@
 // KestruneRuntime: the start-up sequence, the single-instance rule, then the main window.
 
+#include <exception>
+
 #include "platform/system/single_instance.h"
 #include "platform/ui/application.h"
+#include "platform/ui/message_dialog.h"
 #include "runtime/exe_zip_loader.h"
+#include "runtime/localized_messages.h"
 #include "runtime/main_form.h"
 #include "shared/system/command_line.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
   using namespace kru;
   SetCommandLine(argc, argv);
   LoadExeZip();
@@ -25,5 +31,18 @@ int main(int argc, char** argv) {
     MainForm = nullptr;
   }
   FreeExeZip();
+  return 0;
+}
+
+}  // namespace
+
+// Every way out ends with exit code 0; an unexpected failure is reported in a dialog first.
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    kru::ShowCustomMessageDialog(e.what(), kru::TMsgDlgType::mtError, {kru::TMsgDlgBtn::mbOK}, {},
+                                 kru::GetLocalizedMessage(1));
+  }
   return 0;
 }

@@ -50,6 +50,17 @@ TEST_F(StartupUi, MissingIdentityEndsAtOnceWithoutAWindow) {
   EXPECT_EQ(p.WaitExit(20), 0);
 }
 
+TEST_F(StartupUi, DamagedArchiveIsReportedAndEndsWithExitCodeZero) {
+  const std::string exe = dir_ + "/damaged";
+  fs::copy_file(kRuntime, exe);
+  std::ofstream(exe, std::ios::app | std::ios::binary) << "this is no zip archive at all";
+  TProcess& p = Start(exe);
+  const std::string dialog = WaitWindow("Error", p.Pid());
+  ASSERT_FALSE(dialog.empty());
+  Keys(dialog, {"Return"});
+  EXPECT_EQ(p.WaitExit(20), 0);
+}
+
 TEST_F(StartupUi, SecondPlainStartEndsWhileTheFirstRunsButASecondaryWindowPasses) {
   const std::string exe = Package(kBasicIni);
   TProcess& first = Start(exe);
