@@ -93,6 +93,17 @@ void TZipArchive::Extract(std::string_view name, Target& target) const {
   if (!FZip) return;
   auto it = FIndex.find(AsciiLower(name));
   if (it == FIndex.end()) return;
+  // libzip leaks when asked to open an entry whose method it lacks; ask first.
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(FZip, static_cast<zip_uint64_t>(it->second), 0, &st) != 0) return;
+  if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE &&
+      !zip_encryption_method_supported(st.encryption_method, 0)) {
+    return;
+  }
+  if ((st.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(st.comp_method, 0)) {
+    return;
+  }
   zip_file_t* file = zip_fopen_index_encrypted(FZip, static_cast<zip_uint64_t>(it->second), 0,
                                                FPassword.empty() ? nullptr : FPassword.c_str());
   if (!file) return;
