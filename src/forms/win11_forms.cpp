@@ -31,6 +31,7 @@ void TForm::CreateWnd() {
   TCustomForm::CreateWnd();
   if (!FConfigureHooked) {
     g_signal_connect(Handle(), "configure-event", G_CALLBACK(OnConfigure), this);
+    g_signal_connect(Handle(), "window-state-event", G_CALLBACK(OnConfigure), this);
     FConfigureHooked = true;
   }
   ApplyRoundedCorners();

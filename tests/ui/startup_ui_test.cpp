@@ -195,6 +195,10 @@ TEST_F(StartupUi, InstallerThatSucceedsLeadsToAFreshStart) {
   EXPECT_EQ(g.Width, 80);
   EXPECT_EQ(g.Height, 80);
   EXPECT_NE(Prop(popup, "_KRU_WINDOW_CORNER_PREFERENCE").find("= 2"), std::string::npos);
+  // Drawn in the configured colour (0x0000FF is red: the value is 0x00BBGGRR).
+  const std::string pixel =
+      Capture({"import", "-window", popup, "-crop", "1x1+40+3", "-depth", "8", "txt:-"});
+  EXPECT_NE(pixel.find("#FF0000"), std::string::npos) << pixel;
   // Asking it to close changes nothing.
   Keys(popup, {"alt+F4"});
 
