@@ -125,12 +125,24 @@ TEST_F(StartupUi, PasswordPromptClosesOnTheRightTextOnly) {
   EXPECT_EQ(p.WaitExit(20), 0);
 }
 
-TEST_F(StartupUi, SecondaryWindowCommandLineSkipsThePassword) {
+TEST_F(StartupUi, OnlyTheApplicationsOwnIdentifierSkipsThePassword) {
   const std::string exe = Package(std::string(kBasicIni) + "Password=x\n");
-  TProcess& p = Start(exe, {"kru.test.app"});
-  const std::string w = WaitWindow("Kru Test App", p.Pid());
-  ASSERT_FALSE(w.empty());
-  EXPECT_GE(Geometry(w).Width, 700);  // the main window, not the prompt
+  const struct {
+    std::vector<std::string> args;
+    bool prompt;
+  } rows[] = {{{"kru.test.app"}, false},
+              {{"kru.test.app", "file:///x.html"}, false},
+              {{"kru.test.app", "a", "b"}, false},
+              {{"KRU.TEST.APP"}, true},
+              {{"other", "kru.test.app"}, true}};
+  for (const auto& row : rows) {
+    TProcess& p = Start(exe, row.args);
+    const std::string w = WaitWindow("Kru Test App", p.Pid());
+    ASSERT_FALSE(w.empty()) << row.args[0];
+    // The prompt is a small dialog, the main window a large normal one.
+    EXPECT_EQ(Geometry(w).Width < 700, row.prompt) << row.args[0];
+    processes_.pop_back();
+  }
 }
 
 TEST_F(StartupUi, EngineMissingWithoutInstallerEndsWithAMessage) {
