@@ -234,8 +234,8 @@ void TCustomEdgeBrowser::InitializeWebView(bool onWorker) {
       return shared->Owner->CreateEnvironmentCompleted(result, environment);
     return S_OK;
   };
-  // The loader is loaded and the environment requested off the main thread;
-  // everything after that comes back to it.
+  // The environment is requested off the main thread; everything after that
+  // comes back to it.
   auto request = [weak, completed]() {
     const HRESULT hr = CreateCoreWebView2Environment(completed);
     auto shared = weak.lock();
@@ -259,6 +259,10 @@ void TCustomEdgeBrowser::InitializeWebView(bool onWorker) {
           new TFailure{weak, hr}, [](gpointer data) { delete static_cast<TFailure*>(data); });
     }
   };
+  // The library is loaded here, on the main thread: loading it elsewhere while
+  // the toolkit runs can deadlock (the dynamic loader's lock against GModule's,
+  // taken by the engine's libraries as they initialise).
+  LoadWebView2Loader();
   if (onWorker) {
     std::thread(request).detach();
   } else {

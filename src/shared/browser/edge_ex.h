@@ -91,7 +91,8 @@ inline constexpr unsigned SC_RESTORE = 0xF120;
 
 class TCustomEdgeBrowser {
  public:
-  enum class TBrowserControlState { None, Creating, Created, Failed };
+  // "None" would clash with the X11 macro of that name.
+  enum class TBrowserControlState { NotCreated, Creating, Created, Failed };
   enum class TPreviewFormat { PNG = 0, JPEG = 1 };
 
   TCustomEdgeBrowser();
@@ -224,7 +225,7 @@ class TCustomEdgeBrowser {
   static gboolean OnToplevelStateEvent(GtkWidget*, GdkEventWindowState*, gpointer self);
   static void OnHierarchyChanged(GtkWidget*, GtkWidget* previous, gpointer self);
 
-  TBrowserControlState FBrowserControlState = TBrowserControlState::None;
+  TBrowserControlState FBrowserControlState = TBrowserControlState::NotCreated;
   ComPtr<ICoreWebView2Environment> FWebViewEnvironment;
   ComPtr<ICoreWebView2Controller> FWebViewController;
   ComPtr<ICoreWebView2> FWebView;

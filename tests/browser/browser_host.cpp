@@ -1,0 +1,114 @@
+// A window hosting the browser form the way the runtime's main window does:
+// the form fills the window, files come from a ZIP archive, the window's
+// caption follows the page title. Used by the display tests and the benchmarks.
+//
+// browser_host --loader SO --zip ZIP [--password PW] [--dir-name NAME] --start URL
+//              [--app-id ID] [--allow-zoom] [--allow-debug] [--allow-context-menu]
+//              [--new-window-program PATH] [--xid-file PATH] [--no-requests]
+//              [--exit-on-title PREFIX] [--webview-js TEXT]
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "shared/archive/zip_archive.h"
+#include "shared/browser/browser_form.h"
+#include "shared/browser/edge_ex.h"
+
+using namespace kru;
+
+int main(int argc, char** argv) {
+  std::string zipPath, password = "pw", dirName = "app", start, appId = "kru.test.host", newWindow,
+                       xidFile, exitOnTitle, webviewJs;
+  bool zoom = false, debug = false, contextMenu = false, requests = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+    if (arg == "--loader")
+      WebView2LoaderPath = value();
+    else if (arg == "--zip")
+      zipPath = value();
+    else if (arg == "--password")
+      password = value();
+    else if (arg == "--dir-name")
+      dirName = value();
+    else if (arg == "--start")
+      start = value();
+    else if (arg == "--app-id")
+      appId = value();
+    else if (arg == "--new-window-program")
+      newWindow = value();
+    else if (arg == "--xid-file")
+      xidFile = value();
+    else if (arg == "--exit-on-title")
+      exitOnTitle = value();
+    else if (arg == "--webview-js")
+      webviewJs = value();
+    else if (arg == "--allow-zoom")
+      zoom = true;
+    else if (arg == "--allow-debug")
+      debug = true;
+    else if (arg == "--allow-context-menu")
+      contextMenu = true;
+    else if (arg == "--no-requests")
+      requests = false;
+  }
+  gtk_init(&argc, &argv);
+
+  auto bytes = std::make_shared<TBytes>();
+  if (!zipPath.empty()) {
+    std::ifstream in(zipPath, std::ios::binary);
+    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  TZipArchive zip;
+  zip.SetPassword(password);
+  if (!bytes->empty()) zip.SetStream(bytes);
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), "browser host");
+  gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+
+  auto form = std::make_unique<TBrowserForm>();
+  gtk_container_add(GTK_CONTAINER(window), form->Widget());
+  form->SetExeZip(bytes->empty() ? nullptr : &zip);
+  form->SetIsRuntime(true);
+  form->SetAppDirName(dirName);
+  form->SetHandleRequests(requests);
+  form->SetRuntimeAppID(appId);
+  form->SetWithExternal(true);
+  form->SetAllowDebug(debug);
+  form->SetAllowZoom(zoom);
+  form->SetAllowContextMenu(contextMenu);
+  form->SetWebviewJavascript(webviewJs);
+  form->SetStartPageURL(start);
+  form->NewWindowProgram = newWindow;
+  form->EdgeBrowser().OnDocumentTitleChanged = [&](TCustomEdgeBrowser&, const std::string& title) {
+    gtk_window_set_title(GTK_WINDOW(window), title.c_str());
+    if (!exitOnTitle.empty() && title.rfind(exitOnTitle, 0) == 0) {
+      std::printf("%s\n", title.c_str());
+      std::fflush(stdout);
+      gtk_main_quit();
+    }
+  };
+  form->EdgeBrowser().OnCreateWebViewCompleted = [&](TCustomEdgeBrowser& sender, HRESULT hr) {
+    if (Failed(hr) || std::getenv("KRU_HOST_TRACE"))
+      std::fprintf(stderr, "web view creation: 0x%08X\n", static_cast<unsigned>(hr));
+    form->EdgeBrowserCreateWebViewCompleted(sender, hr);
+  };
+
+  gtk_widget_show_all(window);
+  if (!xidFile.empty()) {
+    std::ofstream(xidFile) << GDK_WINDOW_XID(gtk_widget_get_window(window)) << "\n";
+  }
+  gtk_main();
+  form.reset();
+  return 0;
+}
