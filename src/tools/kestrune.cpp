@@ -223,6 +223,11 @@ int Pack(const TPackOptions& o) {
   std::sort(appFiles.begin(), appFiles.end(),
             [](const TItem& a, const TItem& b) { return a.Entry < b.Entry; });
   items.insert(items.end(), appFiles.begin(), appFiles.end());
+  // An earlier output inside the project must not end up in the new package.
+  std::erase_if(items, [&](const TItem& item) {
+    std::error_code sameEc;
+    return fs::equivalent(item.Source, o.Output, sameEc);
+  });
   for (const TItem& item : items) {
     const std::int64_t size = TExeUtils::GetFileSizeOf(item.Source);
     if (size > 0) totalBytes += static_cast<std::uint64_t>(size);

@@ -197,6 +197,8 @@ TEST_F(ExeUtilsTest, BareRuntimeHasNoArchive) {
   EXPECT_EQ(calls, 1);
 
   EXPECT_FALSE(TExeUtils(Dir / "missing").ExeHasAttachedStub());
+  test::WriteAll(Dir / "text", "no executable, but longer than nothing");
+  EXPECT_FALSE(TExeUtils(Dir / "text").ExeHasAttachedStub());
   EXPECT_EQ(TExeUtils::GetFileSizeOf(Dir / "missing"), -1);
 }
 

@@ -254,7 +254,11 @@ std::int64_t TExeUtils::GetImageEndOfBytes(std::span<const std::uint8_t> file) {
 bool TExeUtils::ExeHasAttachedStub() const {
   const std::int64_t size = GetExeFileSize();
   if (size < 0) return false;
-  return size - GetPEImageEnd() > 0;
+  try {
+    return size - GetPEImageEnd() > 0;
+  } catch (const EExeError&) {
+    return false;  // headers that cannot be read carry no archive we could find
+  }
 }
 
 std::int64_t TExeUtils::ArchiveSizeOrNoArchive() {

@@ -35,7 +35,8 @@ class TExeUtils {
 
   const std::filesystem::path& ExePath() const { return FExePath; }
 
-  // True when the executable is longer than its image.
+  // True when the executable is longer than its image; false also for a
+  // missing file and for headers that cannot be read.
   bool ExeHasAttachedStub() const;
   // Replaces the content of `stream` with the archive part of the executable.
   void GetZipFromExe(TBytes& stream);
