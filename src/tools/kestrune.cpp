@@ -233,7 +233,12 @@ int Pack(const TPackOptions& o) {
     if (size > 0) totalBytes += static_cast<std::uint64_t>(size);
   }
 
-  fs::path output = o.Output;
+  const fs::path& output = o.Output;
+  if (!output.parent_path().empty() && !fs::is_directory(output.parent_path())) {
+    throw EFail("The folder of the output \"" + output.parent_path().string() +
+                "\" does not exist.");
+  }
+  if (fs::is_directory(output)) throw EFail("The output \"" + output.string() + "\" is a folder.");
   if (fs::exists(output) && fs::equivalent(output, runtime)) {
     throw EFail("The output must not be the runtime itself.");
   }

@@ -125,6 +125,19 @@ TEST_F(PackagerTest, PlainPasswordOptionKeepsTheText) {
   EXPECT_EQ(ReadPackage(Dir / "plain").at("kru.ini"), kIni + "Password=letmein\r\n");
 }
 
+TEST_F(PackagerTest, MissingDefaultLoaderOnlyWarns) {
+  // Without --loader the library is looked for beside the kestrune program.
+  if (fs::exists(fs::path(KRU_KESTRUNE_PATH).parent_path() / "libkru_webview2_loader.so")) {
+    GTEST_SKIP() << "the engine loader library is built";
+  }
+  const auto packed =
+      Kestrune("pack " + Quote(Project.string()) + " -o " + Quote((Dir / "noloader").string()) +
+               " --runtime " + Quote(Runtime.string()));
+  ASSERT_EQ(packed.ExitCode, 0) << packed.Output;
+  EXPECT_NE(packed.Output.find("warning"), std::string::npos) << packed.Output;
+  EXPECT_EQ(ReadPackage(Dir / "noloader").count("WebView2LoaderWin64.dll"), 0u);
+}
+
 struct TRefusal {
   const char* Name;
   std::function<void(const TProject&)> Setup;
@@ -166,6 +179,8 @@ TEST_F(PackagerTest, RefusesBrokenProjectsAndRuntimes) {
       {"loader given but missing", [](const TProject& t) { fs::remove(t.Loader); }, "", 1,
        "loader library not found"},
       {"unknown option", [](const TProject&) {}, " --fast", 2, "Unknown option --fast"},
+      {"output folder missing", [](const TProject&) {}, " -o /nonexistent-kru/x", 1,
+       "does not exist"},
   };
   for (const TRefusal& c : cases) {
     SCOPED_TRACE(c.Name);
