@@ -7,6 +7,8 @@
 //   kru_engine_host --loader PATH --data DIR --scenario page|storage-write|storage-read|keys|nozoom
 #include <dlfcn.h>
 #include <gtk/gtk.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -302,6 +304,8 @@ class Host {
           std::string uri;
           args->get_Uri(&uri);
           if (startUri_.empty()) startUri_ = uri;
+          navigations_.push_back(uri);
+          if (uri.find("cancel-me") != std::string::npos) args->put_Cancel(true);
           return S_OK;
         },
         &token);
@@ -309,10 +313,21 @@ class Host {
         [this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
           bool ok = false;
           args->get_IsSuccess(&ok);
+          WebErrorStatus status = WebErrorStatus::Unknown;
+          args->get_WebErrorStatus(&status);
+          lastCompleted_ = {ok, status};
+          ++completedCount_;
           if (!firstCompleted_) {
             firstCompleted_ = true;
             OnFirstLoad(ok);
           }
+          return S_OK;
+        },
+        &token);
+    webview_->add_ProcessFailed(
+        [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+          args->get_ProcessFailedKind(&failedKind_);
+          processFailed_ = true;
           return S_OK;
         },
         &token);
@@ -365,12 +380,13 @@ class Host {
     std::string start = "file:///index.html";
     if (scenario_ == "storage-write") start = "file:///write.html";
     if (scenario_ == "storage-read") start = "file:///read.html";
-    if (scenario_ == "keys" || scenario_ == "nozoom") start = "file:///keys.html";
+    if (scenario_ == "keys" || scenario_ == "nozoom" || scenario_ == "lifecycle")
+      start = "file:///keys.html";
     webview_->Navigate(start);
   }
 
   void ApplyBounds() {
-    if (!controller_) return;
+    if (!controller_ || step_ > 0) return;
     GtkAllocation a;
     gtk_widget_get_allocation(layout_, &a);
     controller_->put_Bounds(RECT{0, 0, a.width, a.height});
@@ -385,9 +401,9 @@ class Host {
     if (scenario_ != "page") return;
     ++pendingHostChecks_;
     webview_->ExecuteScript(
-        "({a: [1, 'x'], b: document.title})", [this](HRESULT hr, const std::string& json) {
+        "[1, {x: null}, document.title]", [this](HRESULT hr, const std::string& json) {
           Result("execute-script-json",
-                 Succeeded(hr) && json == R"({"a":[1,"x"],"b":"Engine test page"})", json);
+                 Succeeded(hr) && json == R"([1,{"x":null},"Engine test page"])", json);
           HostCheckDone();
           return S_OK;
         });
@@ -422,6 +438,10 @@ class Host {
         Result("message-source-frame", frameSource_ == "file:///frame.html", frameSource_);
         Result("new-window-requested", newWindowUri_ == "file:///other.html?x=1", newWindowUri_);
         Result("requests-seen-as-file-uris", requested_.count("file:///css/site.css") == 1, "");
+        // The frame's document is not a navigation of the view.
+        Result("navigation-starting-top-only",
+               navigations_ == std::vector<std::string>{"file:///index.html"},
+               navigations_.empty() ? "" : navigations_.back());
         std::uint32_t pid = 0;
         webview_->get_BrowserProcessId(&pid);
         Result("web-process-id", pid != 0 && pid != static_cast<std::uint32_t>(getpid()),
@@ -459,7 +479,11 @@ class Host {
     } else if (json.find("\"type\":\"from-frame\"") != std::string::npos) {
       frameSource_ = source;
     } else if (json.find("\"type\":\"ready\"") != std::string::npos) {
-      RunKeys();
+      if (scenario_ == "lifecycle") {
+        g_timeout_add(100, &Host::LifecycleTick, this);
+      } else {
+        RunKeys();
+      }
     } else if (json.find("\"type\":\"done\"") != std::string::npos) {
       pageDone_ = true;
       MaybeFinish();
@@ -475,8 +499,10 @@ class Host {
         "xdotool search --sync --name '^kru-engine-host$' windowactivate --sync key --delay 80 "
         "ctrl+plus ctrl+plus ctrl+k a");
     int status = 0;
-    g_spawn_command_line_sync(command, nullptr, nullptr, &status, nullptr);
-    Result("xdotool-ran", status == 0, std::to_string(status));
+    gchar* err = nullptr;
+    g_spawn_command_line_sync(command, nullptr, &err, &status, nullptr);
+    Result("xdotool-ran", status == 0, std::to_string(status) + " " + (err ? err : ""));
+    g_free(err);
     // Keys are processed by the view asynchronously: poll the page.
     g_timeout_add(200, &Host::PollKeys, this);
   }
@@ -506,6 +532,70 @@ class Host {
     return self->finished_ ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
   }
 
+  // Bounds, cancelled navigation, a killed web process and Close, one after another.
+  static gboolean LifecycleTick(gpointer data) {
+    auto* self = static_cast<Host*>(data);
+    if (self->finished_) return G_SOURCE_REMOVE;
+    ++self->ticks_;
+    switch (self->step_) {
+      case 0:
+        self->controller_->put_Bounds(RECT{0, 0, 400, 300});
+        self->step_ = 1;
+        self->ticks_ = 0;
+        break;
+      case 1:
+        self->webview_->ExecuteScript("window.innerWidth + 'x' + window.innerHeight",
+                                      [self](HRESULT, const std::string& json) {
+                                        self->lastJson_ = json;
+                                        return S_OK;
+                                      });
+        if (self->lastJson_ == "\"400x300\"" || self->ticks_ > 100) {
+          self->Result("bounds-size-the-view", self->lastJson_ == "\"400x300\"", self->lastJson_);
+          self->completedCount_ = 0;
+          self->webview_->ExecuteScript("location.href = 'keys.html?cancel-me'; 1", nullptr);
+          self->step_ = 2;
+          self->ticks_ = 0;
+        }
+        break;
+      case 2:
+        if (self->completedCount_ > 0 || self->ticks_ > 100) {
+          std::string source;
+          self->webview_->get_Source(&source);
+          self->Result("cancelled-navigation-completes-as-cancelled",
+                       !self->lastCompleted_.first &&
+                           self->lastCompleted_.second == WebErrorStatus::OperationCanceled,
+                       std::to_string(static_cast<int>(self->lastCompleted_.second)));
+          self->Result("cancelled-navigation-stays", source == "file:///keys.html", source);
+          std::uint32_t pid = 0;
+          self->webview_->get_BrowserProcessId(&pid);
+          if (pid != 0) kill(static_cast<pid_t>(pid), SIGKILL);
+          self->step_ = 3;
+          self->ticks_ = 0;
+        }
+        break;
+      case 3:
+        if (self->processFailed_ || self->ticks_ > 100) {
+          self->Result(
+              "process-failed-raised",
+              self->processFailed_ && self->failedKind_ == ProcessFailedKind::RenderProcessExited,
+              "");
+          self->controller_->Close();
+          ComPtr<ICoreWebView2> again;
+          self->Result("closed-controller-refuses",
+                       self->controller_->get_CoreWebView2(again.put()) == E_INVALID_STATE, "");
+          self->Result("closed-view-refuses",
+                       self->webview_->Navigate("file:///x.html") == E_INVALID_STATE, "");
+          bool script = false;
+          self->Result("settings-outlive-close",
+                       Succeeded(self->settings_->get_IsScriptEnabled(&script)) && script, "");
+          self->Finish(0);
+          return G_SOURCE_REMOVE;
+        }
+        break;
+    }
+    return G_SOURCE_CONTINUE;
+  }
+
   GtkWidget* window_ = nullptr;
   GtkWidget* layout_ = nullptr;
 
@@ -519,6 +609,12 @@ class Host {
   std::set<std::string> requested_;
   std::string startUri_, topSource_, frameSource_, newWindowUri_;
   std::vector<std::uint32_t> accelerators_;
+  std::vector<std::string> navigations_;
+  std::pair<bool, WebErrorStatus> lastCompleted_{true, WebErrorStatus::Unknown};
+  int completedCount_ = 0, step_ = 0, ticks_ = 0;
+  bool processFailed_ = false;
+  ProcessFailedKind failedKind_ = ProcessFailedKind::BrowserProcessExited;
+  std::string lastJson_;
   bool firstCompleted_ = false, pageDone_ = false, finished_ = false;
   int pendingHostChecks_ = 0, exitCode_ = 1, polls_ = 0;
 };

@@ -117,6 +117,7 @@ const std::vector<std::string> kPageChecks = {"environment-created",
                                               "message-source-frame",
                                               "new-window-requested",
                                               "requests-seen-as-file-uris",
+                                              "navigation-starting-top-only",
                                               "web-process-id"};
 
 // Web security on (nothing given) and the project's default arguments.
@@ -153,6 +154,14 @@ TEST(EngineKeys, KeysTypedIntoThePage) {
                   {"xdotool-ran", "page-got-plain-key", "handled-accelerator-swallowed",
                    "accelerator-event-vk", c.zoomCheck});
   }
+}
+
+TEST(EngineLifecycle, BoundsCancelCrashAndClose) {
+  TempDir data;
+  ExpectAllPass(RunHost("lifecycle", data.path(), ""),
+                {"bounds-size-the-view", "cancelled-navigation-completes-as-cancelled",
+                 "cancelled-navigation-stays", "process-failed-raised", "closed-controller-refuses",
+                 "closed-view-refuses", "settings-outlive-close"});
 }
 
 // ---- the loader's C exports ----

@@ -239,6 +239,8 @@ class WebViewHost final : public RefCounted<ICoreWebView2Controller, ICoreWebVie
     return view_ == nullptr;
   }
   void ConnectSignals();
+  void RaiseNavigationStarting(bool redirected);
+  void AllocateBounds();
   void RaiseNavigationCompleted(bool success, WebErrorStatus status);
   void ChangeZoom(double factor);
   bool HandleKey(GdkEventKey* event);
@@ -275,10 +277,19 @@ class WebViewHost final : public RefCounted<ICoreWebView2Controller, ICoreWebVie
   WebKitUserContentManager* contentManager_ = nullptr;
   GtkWidget* parent_ = nullptr;
   RECT bounds_{};
+  bool boundsSet_ = false;
+  gulong parentAllocateHandler_ = 0;
   std::vector<ResourceFilter> filters_;
   std::map<std::string, WebKitUserScript*> scripts_;
   std::uint64_t scriptCounter_ = 0;
   std::uint64_t navigationId_ = 0;
+  struct Decided {
+    std::string uri;
+    bool user;
+    ComPtr<HttpHeaders> headers;
+  };
+  std::vector<Decided> decided_;      // recent navigation decisions, any frame
+  std::string cancelledUri_;          // engine form of a navigation cancelled by its handler
   std::string pendingNavigationUri_;  // engine form of the main-frame navigation in progress
   bool loading_ = false;
   bool loadFailed_ = false;

@@ -392,6 +392,13 @@ ComPtr<WebViewHost> WebViewHost::Create(Environment* env, GtkWidget* parent, HRE
     gtk_container_add(GTK_CONTAINER(parent), widget);
   }
   gtk_widget_show(widget);
+  if (GTK_IS_LAYOUT(parent) || GTK_IS_FIXED(parent)) {
+    host->parentAllocateHandler_ = g_signal_connect_after(
+        parent, "size-allocate", G_CALLBACK(+[](GtkWidget*, GdkRectangle*, gpointer self) {
+          static_cast<WebViewHost*>(self)->AllocateBounds();
+        }),
+        host.get());
+  }
   *hr = S_OK;
   return host;
 }
@@ -404,6 +411,9 @@ WebViewHost::~WebViewHost() {
 HRESULT WebViewHost::Close() {
   if (closed()) return S_OK;
   WebKitWebView* view = std::exchange(view_, nullptr);
+  if (parentAllocateHandler_ != 0) {
+    g_signal_handler_disconnect(parent_, std::exchange(parentAllocateHandler_, 0));
+  }
   g_signal_handlers_disconnect_by_data(view, this);
   g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(view), this);
   g_object_set_data(G_OBJECT(view), "kru-host", nullptr);
@@ -491,6 +501,14 @@ void WebViewHost::ConnectSignals() {
 void WebViewHost::HandleSchemeRequest(WebKitURISchemeRequest* request) {
   ComPtr<WebViewHost> keep(this);
   const std::string engineUri = webkit_uri_scheme_request_get_uri(request);
+  if (!cancelledUri_.empty() && engineUri == cancelledUri_) {
+    cancelledUri_.clear();
+    GError* error =
+        g_error_new_literal(WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED, "Cancelled");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
   ComPtr<WebResourceResponse> response;
   if (IsAppUri(engineUri) && !webResourceRequested_.empty()) {
     const std::string publicUri = ToPublicUri(engineUri);
@@ -577,21 +595,42 @@ gboolean WebViewHost::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decis
     return TRUE;
   }
 
-  ++self->navigationId_;
-  auto args = MakeCom<NavigationStartingArgs>(
-      ToPublicUri(uri), user, webkit_navigation_action_is_redirect(action),
-      HeadersFromSoup(webkit_uri_request_get_http_headers(request)), self->navigationId_);
-  self->navigationStarting_.Raise(static_cast<ICoreWebView2*>(self), args.get());
-  if (self->closed()) return TRUE;
-  if (args->cancel) {
-    webkit_policy_decision_ignore(decision);
-    self->RaiseNavigationCompleted(false, WebErrorStatus::OperationCanceled);
-    return TRUE;
-  }
-  self->pendingNavigationUri_ = uri;
-  self->loading_ = true;
+  // Frames and the top document ask alike and WebKit does not say which frame asks:
+  // remember what the decision knows; NavigationStarting is raised when the top
+  // document's load starts (load-changed), which frames never cause.
+  self->decided_.push_back(
+      {uri, user, HeadersFromSoup(webkit_uri_request_get_http_headers(request))});
+  if (self->decided_.size() > 16) self->decided_.erase(self->decided_.begin());
   webkit_policy_decision_use(decision);
   return TRUE;
+}
+
+void WebViewHost::RaiseNavigationStarting(bool redirected) {
+  // At this point the view's uri property still names the previous document: the
+  // decision just taken for the top document names the new one.
+  std::string uri;
+  bool user = false;
+  ComPtr<HttpHeaders> headers;
+  if (!decided_.empty()) {
+    uri = decided_.back().uri;
+    user = decided_.back().user;
+    headers = decided_.back().headers;
+  } else if (const char* current = webkit_web_view_get_uri(view_)) {
+    uri = current;
+  }
+  decided_.clear();
+  if (!headers) headers = MakeCom<HttpHeaders>();
+  if (!redirected) ++navigationId_;
+  pendingNavigationUri_ = uri;
+  auto args =
+      MakeCom<NavigationStartingArgs>(ToPublicUri(uri), user, redirected, headers, navigationId_);
+  navigationStarting_.Raise(static_cast<ICoreWebView2*>(this), args.get());
+  // Cancelling: the document's own request is refused as cancelled (the load has
+  // already begun), so load-failed and NavigationCompleted follow and the page stays.
+  if (args->cancel && !closed()) {
+    cancelledUri_ = uri;
+    if (!IsAppUri(uri)) webkit_web_view_stop_loading(view_);
+  }
 }
 
 void WebViewHost::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -601,6 +640,10 @@ void WebViewHost::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer 
     case WEBKIT_LOAD_STARTED:
       self->loading_ = true;
       self->loadFailed_ = false;
+      self->RaiseNavigationStarting(false);
+      break;
+    case WEBKIT_LOAD_REDIRECTED:
+      self->RaiseNavigationStarting(true);
       break;
     case WEBKIT_LOAD_COMMITTED: {
       auto args = MakeCom<ContentLoadingArgs>(self->loadFailed_, self->navigationId_);
@@ -900,16 +943,35 @@ HRESULT WebViewHost::get_Bounds(RECT* bounds) {
 HRESULT WebViewHost::put_Bounds(RECT bounds) {
   if (closed()) return E_INVALID_STATE;
   bounds_ = bounds;
+  boundsSet_ = true;
   GtkWidget* w = GTK_WIDGET(view_);
-  const int width = std::max(0, bounds.right - bounds.left);
-  const int height = std::max(0, bounds.bottom - bounds.top);
   if (GTK_IS_LAYOUT(parent_)) {
     gtk_layout_move(GTK_LAYOUT(parent_), w, bounds.left, bounds.top);
   } else if (GTK_IS_FIXED(parent_)) {
     gtk_fixed_move(GTK_FIXED(parent_), w, bounds.left, bounds.top);
+  } else {
+    gtk_widget_set_size_request(w, std::max(0, bounds.right - bounds.left),
+                                std::max(0, bounds.bottom - bounds.top));
+    return S_OK;
   }
-  gtk_widget_set_size_request(w, width, height);
+  AllocateBounds();
   return S_OK;
+}
+
+// GtkLayout and GtkFixed give a child its natural size, which for the view is the
+// size it had before: allocate the bounds directly, now and after every allocation
+// of the parent.
+void WebViewHost::AllocateBounds() {
+  if (closed() || !boundsSet_ || !gtk_widget_get_realized(parent_)) return;
+  GtkAllocation a{bounds_.left, bounds_.top, std::max(1, bounds_.right - bounds_.left),
+                  std::max(1, bounds_.bottom - bounds_.top)};
+  if (!gtk_widget_get_has_window(parent_)) {
+    GtkAllocation p;
+    gtk_widget_get_allocation(parent_, &p);
+    a.x += p.x;
+    a.y += p.y;
+  }
+  gtk_widget_size_allocate(GTK_WIDGET(view_), &a);
 }
 
 HRESULT WebViewHost::get_IsVisible(bool* visible) {
