@@ -6,6 +6,9 @@
 //              [--app-id ID] [--allow-zoom] [--allow-debug] [--allow-context-menu]
 //              [--new-window-program PATH] [--xid-file PATH] [--no-requests]
 //              [--exit-on-title PREFIX] [--webview-js TEXT]
+// browser_host --loader SO --packed EXE [...]: the archive behind a packed
+//              executable, with its kru.ini (as the runtime reads it) giving the
+//              folder, start page, caption, size and the Allow* settings.
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -18,15 +21,18 @@
 #include <memory>
 #include <string>
 
+#include "shared/archive/calculations.h"
+#include "shared/archive/exe_utils.h"
 #include "shared/archive/zip_archive.h"
 #include "shared/browser/browser_form.h"
 #include "shared/browser/edge_ex.h"
+#include "shared/settings/mem_ini_file.h"
 
 using namespace kru;
 
 int main(int argc, char** argv) {
-  std::string zipPath, password = "pw", dirName = "app", start, appId = "kru.test.host", newWindow,
-                       xidFile, exitOnTitle, webviewJs;
+  std::string packedPath, zipPath, password = "pw", dirName = "app", start, appId = "kru.test.host",
+                                   newWindow, xidFile, exitOnTitle, webviewJs;
   bool zoom = false, debug = false, contextMenu = false, requests = true;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -35,6 +41,8 @@ int main(int argc, char** argv) {
       WebView2LoaderPath = value();
     else if (arg == "--zip")
       zipPath = value();
+    else if (arg == "--packed")
+      packedPath = value();
     else if (arg == "--password")
       password = value();
     else if (arg == "--dir-name")
@@ -67,13 +75,39 @@ int main(int argc, char** argv) {
     std::ifstream in(zipPath, std::ios::binary);
     bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
+  if (!packedPath.empty()) {
+    TExeUtils(packedPath).GetZipFromExe(*bytes);
+    password = ArchivePassword();
+  }
   TZipArchive zip;
   zip.SetPassword(password);
   if (!bytes->empty()) zip.SetStream(bytes);
 
+  std::string caption = "browser host";
+  int width = 800, height = 600;
+  bool followTitle = true;
+  if (!packedPath.empty()) {
+    std::string ini;
+    zip.ExtractToStream("kru.ini", ini);
+    TMemIniFile settings;
+    settings.SetStrings(LoadTextLines(ini));
+    dirName = settings.ReadString("App", "DirName", dirName);
+    appId = settings.ReadString("App", "ID", appId);
+    caption = settings.ReadString("App", "Name", caption);
+    start = "file:///" + settings.ReadString("App", "IndexHtml", "index.html");
+    width = settings.ReadInteger("App", "Width", 800);
+    height = settings.ReadInteger("App", "Height", 600);
+    zoom = settings.ReadBool("App", "AllowZoom", false);
+    debug = settings.ReadBool("App", "AllowDebug", false);
+    contextMenu = settings.ReadBool("App", "AllowContextMenu", false);
+    followTitle = settings.ReadBool("App", "DynamicAppTitle", false);
+    zip.ExtractToStream("kru-webviewjs", webviewJs);
+  }
+
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(window), "browser host");
-  gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
+  gtk_window_set_title(GTK_WINDOW(window), caption.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), width, height);
+  gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
   auto form = std::make_unique<TBrowserForm>();
@@ -91,7 +125,7 @@ int main(int argc, char** argv) {
   form->SetStartPageURL(start);
   form->NewWindowProgram = newWindow;
   form->EdgeBrowser().OnDocumentTitleChanged = [&](TCustomEdgeBrowser&, const std::string& title) {
-    gtk_window_set_title(GTK_WINDOW(window), title.c_str());
+    if (followTitle) gtk_window_set_title(GTK_WINDOW(window), title.c_str());
     if (!exitOnTitle.empty() && title.rfind(exitOnTitle, 0) == 0) {
       std::printf("%s\n", title.c_str());
       std::fflush(stdout);

@@ -1,0 +1,85 @@
+// Notes kept in the browser's local storage, which the runtime keeps in the
+// application's own data folder between starts.
+const KEY = 'kestrune-notes';
+const $ = (id) => document.getElementById(id);
+
+function load() {
+  try { return JSON.parse(localStorage.getItem(KEY)) || []; } catch { return []; }
+}
+function save(notes) { localStorage.setItem(KEY, JSON.stringify(notes)); }
+
+let notes = load();
+if (notes.length === 0) {
+  notes = [{ id: Date.now(), title: 'Welcome', pinned: true,
+             body: 'This page, its style sheet, script and logo are served straight from the ' +
+                   'archive inside the executable.' }];
+  save(notes);
+}
+
+function render() {
+  const filter = $('filter').value.trim().toLowerCase();
+  const list = $('notes');
+  list.replaceChildren();
+  const shown = notes
+    .filter((n) => !filter || (n.title + ' ' + n.body).toLowerCase().includes(filter))
+    .sort((a, b) => (b.pinned - a.pinned) || (b.id - a.id));
+  for (const note of shown) {
+    const item = document.createElement('li');
+    item.className = note.pinned ? 'pinned' : '';
+    const title = document.createElement('h3');
+    title.textContent = note.title;
+    const body = document.createElement('p');
+    body.textContent = note.body;
+    const remove = document.createElement('button');
+    remove.className = 'remove';
+    remove.title = 'Delete';
+    remove.textContent = '✕';
+    remove.addEventListener('click', () => {
+      notes = notes.filter((n) => n.id !== note.id);
+      save(notes);
+      render();
+    });
+    item.append(title, body, remove);
+    list.append(item);
+  }
+  $('count').textContent = String(notes.length);
+  $('empty').hidden = notes.length > 0;
+  document.title = `Kestrune Notes (${notes.length})`;
+}
+
+$('note-form').addEventListener('submit', (event) => {
+  event.preventDefault();
+  notes.push({ id: Date.now(), title: $('note-title').value.trim(), body: $('note-body').value,
+               pinned: $('note-pin').checked });
+  save(notes);
+  event.target.reset();
+  render();
+});
+$('filter').addEventListener('input', render);
+
+function facts() {
+  const rows = [
+    ['Page', location.href],
+    ['Engine', navigator.userAgent.match(/AppleWebKit\/[\d.]+/)?.[0] ?? navigator.userAgent],
+    ['Window', `${window.innerWidth} × ${window.innerHeight}`],
+    ['Native bridge', typeof window.kru === 'object' ? 'window.kru is available' : 'not available'],
+    ['Language', navigator.language],
+  ];
+  const list = $('facts');
+  list.replaceChildren();
+  for (const [name, value] of rows) {
+    const dt = document.createElement('dt');
+    dt.textContent = name;
+    const dd = document.createElement('dd');
+    dd.textContent = value;
+    list.append(dt, dd);
+  }
+}
+
+function tick() { $('clock').textContent = new Date().toLocaleTimeString(); }
+
+window.addEventListener('resize', facts);
+setInterval(tick, 1000);
+tick();
+facts();
+render();
