@@ -223,6 +223,19 @@ window.addEventListener('load', function () {
 });
 </script></body></html>)HTML";
 
+const char* kDropPage = R"HTML(<!doctype html><html><head><title>drop</title></head>
+<body style="margin:0"><div style="width:100vw;height:100vh;background:#cde">drop here</div><script>
+window.addEventListener('drop', function (e) {
+  window.chrome.webview.postMessage({type: 'dropped', files: e.dataTransfer ? e.dataTransfer.files.length : -1});
+});
+window.addEventListener('load', function () { window.chrome.webview.postMessage({type: 'ready'}); });
+</script></body></html>)HTML";
+
+// The lines the browser form puts in every document against dropped files.
+const char* kDropGuard =
+    "\rwindow.addEventListener(\"dragover\", function(e){e.preventDefault();},false);"
+    "\rwindow.addEventListener(\"drop\", function(e){e.preventDefault();}, false);";
+
 class Host {
  public:
   Host(std::string scenario, std::map<std::string, Resource> files)
@@ -371,17 +384,16 @@ class Host {
         },
         &token);
 
-    const std::string script =
-        scenario_ == "page" ? "window.docScriptSaw = typeof window.chrome.webview;" : "";
-    webview_->AddScriptToExecuteOnDocumentCreated(
-        "\r" + script +
-            "\rwindow.addEventListener('dragover', function (e) { e.preventDefault(); }, false);",
-        nullptr);
+    std::string script =
+        scenario_ == "page" ? "\rwindow.docScriptSaw = typeof window.chrome.webview;" : "";
+    if (scenario_ != "drop-plain") script += kDropGuard;
+    webview_->AddScriptToExecuteOnDocumentCreated(script, nullptr);
     std::string start = "file:///index.html";
     if (scenario_ == "storage-write") start = "file:///write.html";
     if (scenario_ == "storage-read") start = "file:///read.html";
     if (scenario_ == "keys" || scenario_ == "nozoom" || scenario_ == "lifecycle")
       start = "file:///keys.html";
+    if (scenario_ == "drop" || scenario_ == "drop-plain") start = "file:///drop.html";
     webview_->Navigate(start);
   }
 
@@ -481,9 +493,13 @@ class Host {
     } else if (json.find("\"type\":\"ready\"") != std::string::npos) {
       if (scenario_ == "lifecycle") {
         g_timeout_add(100, &Host::LifecycleTick, this);
+      } else if (scenario_ == "drop" || scenario_ == "drop-plain") {
+        StartDrag();
       } else {
         RunKeys();
       }
+    } else if (json.find("\"type\":\"dropped\"") != std::string::npos) {
+      dropped_ = true;
     } else if (json.find("\"type\":\"done\"") != std::string::npos) {
       pageDone_ = true;
       MaybeFinish();
@@ -500,7 +516,14 @@ class Host {
         "ctrl+plus ctrl+plus ctrl+k a");
     int status = 0;
     gchar* err = nullptr;
-    g_spawn_command_line_sync(command, nullptr, &err, &status, nullptr);
+    // The window manager may still be busy with the new window: try again briefly.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      g_free(err);
+      err = nullptr;
+      g_spawn_command_line_sync(command, nullptr, &err, &status, nullptr);
+      if (status == 0) break;
+      g_usleep(500000);
+    }
     Result("xdotool-ran", status == 0, std::to_string(status) + " " + (err ? err : ""));
     g_free(err);
     // Keys are processed by the view asynchronously: poll the page.
@@ -530,6 +553,66 @@ class Host {
       return S_OK;
     });
     return self->finished_ ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+  }
+
+  // A file dragged from another window with the mouse, as a person drags it.
+  void StartDrag() {
+    source_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(source_), "kru-drag-source");
+    gtk_window_set_default_size(GTK_WINDOW(source_), 200, 200);
+    GtkWidget* box = gtk_event_box_new();
+    gtk_container_add(GTK_CONTAINER(source_), box);
+    GtkTargetEntry target{const_cast<gchar*>("text/uri-list"), 0, 0};
+    gtk_drag_source_set(box, GDK_BUTTON1_MASK, &target, 1, GDK_ACTION_COPY);
+    g_signal_connect(box, "drag-data-get", G_CALLBACK(&Host::OnDragDataGet), nullptr);
+    gtk_widget_show_all(source_);
+    gtk_window_move(GTK_WINDOW(source_), 1000, 700);
+    g_timeout_add(250, &Host::DragTick, this);
+  }
+
+  static void OnDragDataGet(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint,
+                            gpointer) {
+    gchar* uris[] = {const_cast<gchar*>("file:///tmp/kru-dropped.txt"), nullptr};
+    gtk_selection_data_set_uris(data, uris);
+  }
+
+  static gboolean DragTick(gpointer data) {
+    auto* self = static_cast<Host*>(data);
+    if (self->finished_) return G_SOURCE_REMOVE;
+    ++self->ticks_;
+    if (self->ticks_ == 1) {
+      int sx = 0, sy = 0, vx = 0, vy = 0;
+      gdk_window_get_origin(gtk_widget_get_window(self->source_), &sx, &sy);
+      gdk_window_get_origin(gtk_widget_get_window(self->layout_), &vx, &vy);
+      char command[512];
+      std::snprintf(
+          command, sizeof command,
+          "sh -c 'xdotool mousemove %d %d mousedown 1 sleep 0.2 mousemove %d %d sleep 0.2 "
+          "mousemove %d %d sleep 0.3 mousemove %d %d sleep 0.3 mousemove %d %d sleep 0.5 mouseup "
+          "1'",
+          sx + 100, sy + 100, sx + 80, sy + 80, vx + 300, vy + 300, vx + 320, vy + 310, vx + 330,
+          vy + 320);
+      g_spawn_command_line_async(command, nullptr);
+      return G_SOURCE_CONTINUE;
+    }
+    const bool guarded = self->scenario_ == "drop";
+    // Wait for the drop, then a little longer for a navigation that should not come.
+    if (guarded && self->dropped_ && self->dropSeenAt_ == 0) self->dropSeenAt_ = self->ticks_;
+    const bool navigated = self->navigations_.size() > 1;
+    const bool settled =
+        guarded ? (self->dropSeenAt_ != 0 && self->ticks_ > self->dropSeenAt_ + 3) : navigated;
+    if (!settled && self->ticks_ < 40) return G_SOURCE_CONTINUE;
+    std::string source;
+    self->webview_->get_Source(&source);
+    if (guarded) {
+      self->Result("drop-reached-page", self->dropped_, "");
+      self->Result("drop-did-not-navigate", !navigated && source == "file:///drop.html", source);
+    } else {
+      // Without the guard the engine opens the dropped file: proves the drag happened.
+      self->Result("unguarded-drop-navigates", navigated, source);
+    }
+    self->Finish(0);
+    return G_SOURCE_REMOVE;
   }
 
   // Bounds, cancelled navigation, a killed web process and Close, one after another.
@@ -615,6 +698,9 @@ class Host {
   bool processFailed_ = false;
   ProcessFailedKind failedKind_ = ProcessFailedKind::BrowserProcessExited;
   std::string lastJson_;
+  GtkWidget* source_ = nullptr;
+  bool dropped_ = false;
+  int dropSeenAt_ = 0;
   bool firstCompleted_ = false, pageDone_ = false, finished_ = false;
   int pendingHostChecks_ = 0, exitCode_ = 1, polls_ = 0;
 };
@@ -629,6 +715,7 @@ std::map<std::string, Resource> Files() {
   text("write.html", "text/html; charset=utf-8", kStorageWrite);
   text("read.html", "text/html; charset=utf-8", kStorageRead);
   text("keys.html", "text/html; charset=utf-8", kKeysPage);
+  text("drop.html", "text/html; charset=utf-8", kDropPage);
   text("js/harness.js", "text/javascript; charset=utf-8", kHarness);
   text("css/site.css", "text/css; charset=utf-8",
        "#styled { color: rgb(1, 2, 3); }\n@font-face { font-family: TestFont; src: "

@@ -156,6 +156,22 @@ TEST(EngineKeys, KeysTypedIntoThePage) {
   }
 }
 
+// A file dragged onto the view with the mouse: the document script that cancels
+// dragover and drop keeps the application; without it the engine opens the file.
+TEST(EngineDrop, DroppedFileNavigatesOnlyWithoutTheGuard) {
+  struct Case {
+    const char* scenario;
+    std::vector<std::string> checks;
+  };
+  const Case cases[] = {{"drop", {"drop-reached-page", "drop-did-not-navigate"}},
+                        {"drop-plain", {"unguarded-drop-navigates"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scenario);
+    TempDir data;
+    ExpectAllPass(RunHost(c.scenario, data.path(), ""), c.checks);
+  }
+}
+
 TEST(EngineLifecycle, BoundsCancelCrashAndClose) {
   TempDir data;
   ExpectAllPass(RunHost("lifecycle", data.path(), ""),
