@@ -26,13 +26,28 @@ export GDK_BACKEND=x11
 export NO_AT_BRIDGE=1
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-eval "$(dbus-launch --sh-syntax 2>/dev/null)" || true
-openbox >/dev/null 2>&1 &
-wm_pid=$!
+# The display must answer before anything connects to it.
 for _ in $(seq 400); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+  xprop -root -len 0 _NET_SUPPORTED >/dev/null 2>&1 && break
   sleep 0.05
 done
+eval "$(dbus-launch --sh-syntax 2>/dev/null)" || true
+# Start the window manager, again if it did not come up, and wait until it manages.
+wm_pid=
+for attempt in 1 2 3; do
+  openbox >/dev/null 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 200); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break 2
+    kill -0 $wm_pid 2>/dev/null || break
+    sleep 0.05
+  done
+  kill $wm_pid 2>/dev/null
+  wait $wm_pid 2>/dev/null
+  sleep 0.2
+done
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" ||
+  echo "with_display.sh: the window manager did not start" >&2
 "$@"
 status=$?
 kill $wm_pid 2>/dev/null
