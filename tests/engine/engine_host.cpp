@@ -284,6 +284,7 @@ class Host {
     ApplyBounds();
     settings_->put_IsZoomControlEnabled(scenario_ != "nozoom");
     settings_->put_AreDefaultScriptDialogsEnabled(false);
+    if (scenario_ == "menu") settings_->put_AreDefaultContextMenusEnabled(false);
 
     ComPtr<ICoreWebView2DevToolsProtocolEventReceiver> receiver;
     const HRESULT devtools =
@@ -334,6 +335,26 @@ class Host {
             firstCompleted_ = true;
             OnFirstLoad(ok);
           }
+          return S_OK;
+        },
+        &token);
+    auto count = [](int* counter) {
+      return [counter](ICoreWebView2*, IUnknown*) {
+        ++*counter;
+        return S_OK;
+      };
+    };
+    webview_->add_DocumentTitleChanged(count(&titleChanges_), &token);
+    webview_->add_HistoryChanged(count(&historyChanges_), &token);
+    webview_->add_ContentLoading(
+        [this](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
+          ++contentLoadings_;
+          return S_OK;
+        },
+        &token);
+    webview_->add_SourceChanged(
+        [this](ICoreWebView2*, ICoreWebView2SourceChangedEventArgs*) {
+          ++sourceChanges_;
           return S_OK;
         },
         &token);
@@ -393,7 +414,10 @@ class Host {
     if (scenario_ == "storage-read") start = "file:///read.html";
     if (scenario_ == "keys" || scenario_ == "nozoom" || scenario_ == "lifecycle")
       start = "file:///keys.html";
-    if (scenario_ == "drop" || scenario_ == "drop-plain") start = "file:///drop.html";
+    if (scenario_ == "drop" || scenario_ == "drop-plain" || scenario_ == "menu" ||
+        scenario_ == "menu-allowed") {
+      start = "file:///drop.html";
+    }
     webview_->Navigate(start);
   }
 
@@ -456,6 +480,14 @@ class Host {
                navigations_.empty() ? "" : navigations_.back());
         std::uint32_t pid = 0;
         webview_->get_BrowserProcessId(&pid);
+        std::string title;
+        webview_->get_DocumentTitle(&title);
+        Result("document-events",
+               titleChanges_ > 0 && historyChanges_ > 0 && contentLoadings_ > 0 &&
+                   sourceChanges_ > 0 && title == "Engine test page",
+               std::to_string(titleChanges_) + "/" + std::to_string(historyChanges_) + "/" +
+                   std::to_string(contentLoadings_) + "/" + std::to_string(sourceChanges_) + " " +
+                   title);
         Result("web-process-id", pid != 0 && pid != static_cast<std::uint32_t>(getpid()),
                std::to_string(pid));
       }
@@ -493,6 +525,8 @@ class Host {
     } else if (json.find("\"type\":\"ready\"") != std::string::npos) {
       if (scenario_ == "lifecycle") {
         g_timeout_add(100, &Host::LifecycleTick, this);
+      } else if (scenario_ == "menu" || scenario_ == "menu-allowed") {
+        RightClick();
       } else if (scenario_ == "drop" || scenario_ == "drop-plain") {
         StartDrag();
       } else {
@@ -553,6 +587,41 @@ class Host {
       return S_OK;
     });
     return self->finished_ ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+  }
+
+  // A right click on the page; the engine's menu is a popup window of this process.
+  void RightClick() {
+    int vx = 0, vy = 0;
+    gdk_window_get_origin(gtk_widget_get_window(layout_), &vx, &vy);
+    char command[256];
+    std::snprintf(command, sizeof command, "xdotool mousemove %d %d click 3", vx + 200, vy + 200);
+    g_spawn_command_line_async(command, nullptr);
+    g_timeout_add(250, &Host::MenuTick, this);
+  }
+
+  static bool MenuShown() {
+    bool shown = false;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w; w = w->next) {
+      GtkWidget* child = gtk_bin_get_child(GTK_BIN(w->data));
+      if (gtk_widget_get_visible(GTK_WIDGET(w->data)) && child && GTK_IS_MENU(child)) shown = true;
+    }
+    g_list_free(windows);
+    return shown;
+  }
+
+  static gboolean MenuTick(gpointer data) {
+    auto* self = static_cast<Host*>(data);
+    if (self->finished_) return G_SOURCE_REMOVE;
+    ++self->ticks_;
+    const bool shown = MenuShown();
+    const bool allowed = self->scenario_ == "menu-allowed";
+    // Allowed: wait for the menu. Not allowed: give it the same time to (not) appear.
+    if (!shown && self->ticks_ < (allowed ? 40 : 8)) return G_SOURCE_CONTINUE;
+    self->Result(allowed ? "context-menu-shown" : "context-menu-suppressed",
+                 allowed ? shown : !shown, "");
+    self->Finish(0);
+    return G_SOURCE_REMOVE;
   }
 
   // A file dragged from another window with the mouse, as a person drags it.
@@ -698,6 +767,7 @@ class Host {
   bool processFailed_ = false;
   ProcessFailedKind failedKind_ = ProcessFailedKind::BrowserProcessExited;
   std::string lastJson_;
+  int titleChanges_ = 0, historyChanges_ = 0, contentLoadings_ = 0, sourceChanges_ = 0;
   GtkWidget* source_ = nullptr;
   bool dropped_ = false;
   int dropSeenAt_ = 0;

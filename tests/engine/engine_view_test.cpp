@@ -118,7 +118,8 @@ const std::vector<std::string> kPageChecks = {"environment-created",
                                               "new-window-requested",
                                               "requests-seen-as-file-uris",
                                               "navigation-starting-top-only",
-                                              "web-process-id"};
+                                              "web-process-id",
+                                              "document-events"};
 
 // Web security on (nothing given) and the project's default arguments.
 class PageInEngine : public ::testing::TestWithParam<const char*> {};
@@ -156,15 +157,18 @@ TEST(EngineKeys, KeysTypedIntoThePage) {
   }
 }
 
-// A file dragged onto the view with the mouse: the document script that cancels
-// dragover and drop keeps the application; without it the engine opens the file.
-TEST(EngineDrop, DroppedFileNavigatesOnlyWithoutTheGuard) {
+// The mouse as a person uses it: a file dragged onto the view (the document script
+// that cancels dragover and drop keeps the application; without it the engine opens
+// the file) and a right click (a menu only when context menus are allowed).
+TEST(EngineMouse, DropGuardAndContextMenuSetting) {
   struct Case {
     const char* scenario;
     std::vector<std::string> checks;
   };
   const Case cases[] = {{"drop", {"drop-reached-page", "drop-did-not-navigate"}},
-                        {"drop-plain", {"unguarded-drop-navigates"}}};
+                        {"drop-plain", {"unguarded-drop-navigates"}},
+                        {"menu", {"context-menu-suppressed"}},
+                        {"menu-allowed", {"context-menu-shown"}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.scenario);
     TempDir data;
