@@ -5,7 +5,7 @@
 // browser_host --loader SO --zip ZIP [--password PW] [--dir-name NAME] --start URL
 //              [--app-id ID] [--allow-zoom] [--allow-debug] [--allow-context-menu]
 //              [--new-window-program PATH] [--xid-file PATH] [--no-requests]
-//              [--exit-on-title PREFIX] [--webview-js TEXT]
+//              [--exit-on-title PREFIX] [--print-title PREFIX] [--webview-js TEXT]
 // browser_host --loader SO --packed EXE [...]: the archive behind a packed
 //              executable, with its kru.ini (as the runtime reads it) giving the
 //              folder, start page, caption, size and the Allow* settings.
@@ -32,7 +32,7 @@ using namespace kru;
 
 int main(int argc, char** argv) {
   std::string packedPath, zipPath, password = "pw", dirName = "app", start, appId = "kru.test.host",
-                                   newWindow, xidFile, exitOnTitle, webviewJs;
+                                   newWindow, xidFile, exitOnTitle, printTitle, webviewJs;
   bool zoom = false, debug = false, contextMenu = false, requests = true;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -57,6 +57,8 @@ int main(int argc, char** argv) {
       xidFile = value();
     else if (arg == "--exit-on-title")
       exitOnTitle = value();
+    else if (arg == "--print-title")
+      printTitle = value();
     else if (arg == "--webview-js")
       webviewJs = value();
     else if (arg == "--allow-zoom")
@@ -126,6 +128,10 @@ int main(int argc, char** argv) {
   form->NewWindowProgram = newWindow;
   form->EdgeBrowser().OnDocumentTitleChanged = [&](TCustomEdgeBrowser&, const std::string& title) {
     if (followTitle) gtk_window_set_title(GTK_WINDOW(window), title.c_str());
+    if (!printTitle.empty() && title.rfind(printTitle, 0) == 0) {
+      std::printf("%s\n", title.c_str());
+      std::fflush(stdout);
+    }
     if (!exitOnTitle.empty() && title.rfind(exitOnTitle, 0) == 0) {
       std::printf("%s\n", title.c_str());
       std::fflush(stdout);
