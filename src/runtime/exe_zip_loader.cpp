@@ -138,7 +138,7 @@ int ResolveColor(int color) {
 void AskForPassword() {
   const std::string password = ProjectINI->ReadString("App", "Password", "");
   if (password.empty()) return;
-  Application.Initialize();
+  if (!Application.Initialize()) EndProcess();  // nobody could type it
   auto form = std::make_unique<TRequirePasswordForm>();
   form->SetCaption(AppName);
   form->SetPassword(password);
