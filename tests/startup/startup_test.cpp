@@ -317,3 +317,23 @@ TEST(SysUtils, ShellExecAsAdminAndWaitReportsTheExitCode) {
 
 }  // namespace
 }  // namespace kru
+
+namespace kru {
+namespace {
+
+TEST(Runtime, WithoutADisplayTheBareRuntimeStillEndsWithExitCodeZero) {
+  gchar** env = g_get_environ();
+  env = g_environ_unsetenv(env, "DISPLAY");
+  env = g_environ_unsetenv(env, "WAYLAND_DISPLAY");
+  const std::string runtime = std::string(KRU_TEST_BIN_DIR) + "/KestruneRuntime";
+  gchar* argv[] = {const_cast<gchar*>(runtime.c_str()), nullptr};
+  gint status = -1;
+  ASSERT_TRUE(g_spawn_sync(nullptr, argv, env, G_SPAWN_STDERR_TO_DEV_NULL, nullptr, nullptr,
+                           nullptr, nullptr, &status, nullptr));
+  g_strfreev(env);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace kru
