@@ -25,6 +25,7 @@
 #include "shared/archive/exe_utils.h"
 #include "shared/archive/zip_archive.h"
 #include "shared/browser/browser_form.h"
+#include "shared/browser/browser_hosting.h"
 #include "shared/browser/edge_ex.h"
 #include "shared/settings/mem_ini_file.h"
 
@@ -88,22 +89,15 @@ int main(int argc, char** argv) {
   std::string caption = "browser host";
   int width = 800, height = 600;
   bool followTitle = true;
+  TMemIniFile settings;
   if (!packedPath.empty()) {
     std::string ini;
     zip.ExtractToStream("kru.ini", ini);
-    TMemIniFile settings;
     settings.SetStrings(LoadTextLines(ini));
-    dirName = settings.ReadString("App", "DirName", dirName);
-    appId = settings.ReadString("App", "ID", appId);
     caption = settings.ReadString("App", "Name", caption);
-    start = "file:///" + settings.ReadString("App", "IndexHtml", "index.html");
     width = settings.ReadInteger("App", "Width", 800);
     height = settings.ReadInteger("App", "Height", 600);
-    zoom = settings.ReadBool("App", "AllowZoom", false);
-    debug = settings.ReadBool("App", "AllowDebug", false);
-    contextMenu = settings.ReadBool("App", "AllowContextMenu", false);
     followTitle = settings.ReadBool("App", "DynamicAppTitle", false);
-    zip.ExtractToStream("kru-webviewjs", webviewJs);
   }
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -112,19 +106,28 @@ int main(int argc, char** argv) {
   gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
-  auto form = std::make_unique<TBrowserForm>();
-  gtk_container_add(GTK_CONTAINER(window), form->Widget());
-  form->SetExeZip(bytes->empty() ? nullptr : &zip);
-  form->SetIsRuntime(true);
-  form->SetAppDirName(dirName);
-  form->SetHandleRequests(requests);
-  form->SetRuntimeAppID(appId);
-  form->SetWithExternal(true);
-  form->SetAllowDebug(debug);
-  form->SetAllowZoom(zoom);
-  form->SetAllowContextMenu(contextMenu);
-  form->SetWebviewJavascript(webviewJs);
-  form->SetStartPageURL(start);
+  std::unique_ptr<TBrowserForm> form;
+  if (!packedPath.empty()) {
+    // As the runtime's main window does it.
+    form = HostBrowserForm(GTK_CONTAINER(window), zip, settings,
+                           settings.ReadString("App", "DirName", ""),
+                           settings.ReadString("App", "ID", ""),
+                           settings.ReadString("App", "IndexHtml", "index.html"), {});
+  } else {
+    form = std::make_unique<TBrowserForm>();
+    gtk_container_add(GTK_CONTAINER(window), form->Widget());
+    form->SetExeZip(bytes->empty() ? nullptr : &zip);
+    form->SetIsRuntime(true);
+    form->SetAppDirName(dirName);
+    form->SetHandleRequests(requests);
+    form->SetRuntimeAppID(appId);
+    form->SetWithExternal(true);
+    form->SetAllowDebug(debug);
+    form->SetAllowZoom(zoom);
+    form->SetAllowContextMenu(contextMenu);
+    form->SetWebviewJavascript(webviewJs);
+    form->SetStartPageURL(start);
+  }
   form->NewWindowProgram = newWindow;
   form->EdgeBrowser().OnDocumentTitleChanged = [&](TCustomEdgeBrowser&, const std::string& title) {
     if (followTitle) gtk_window_set_title(GTK_WINDOW(window), title.c_str());

@@ -1,0 +1,40 @@
+#include "shared/browser/browser_hosting.h"
+
+#include "shared/archive/zip_archive.h"
+#include "shared/settings/mem_ini_file.h"
+
+namespace kru {
+
+std::string StartPageURLFor(const std::vector<std::string>& arguments, const std::string& appID,
+                            const std::string& appIndexHtml) {
+  if (arguments.size() == 2 && arguments[0] == appID) return arguments[1];
+  return "file:///" + appIndexHtml;
+}
+
+std::unique_ptr<TBrowserForm> HostBrowserForm(GtkContainer* clientArea, const TZipArchive& exeZip,
+                                              const TMemIniFile& projectINI,
+                                              const std::string& appDirName,
+                                              const std::string& appID,
+                                              const std::string& appIndexHtml,
+                                              const std::vector<std::string>& arguments) {
+  auto form = std::make_unique<TBrowserForm>();
+  gtk_container_add(clientArea, form->Widget());
+  if (GTK_IS_BOX(clientArea))
+    gtk_box_set_child_packing(GTK_BOX(clientArea), form->Widget(), TRUE, TRUE, 0, GTK_PACK_START);
+  form->SetExeZip(&exeZip);
+  form->SetIsRuntime(true);
+  form->SetAppDirName(appDirName);
+  form->SetHandleRequests(true);
+  form->SetRuntimeAppID(appID);
+  form->SetWithExternal(true);
+  form->SetAllowDebug(projectINI.ReadBool("App", "AllowDebug", false));
+  form->SetAllowZoom(projectINI.ReadBool("App", "AllowZoom", false));
+  form->SetAllowContextMenu(projectINI.ReadBool("App", "AllowContextMenu", false));
+  std::string script;
+  exeZip.ExtractToStream("kru-webviewjs", script);
+  form->SetWebviewJavascript(script);
+  form->SetStartPageURL(StartPageURLFor(arguments, appID, appIndexHtml));
+  return form;
+}
+
+}  // namespace kru
