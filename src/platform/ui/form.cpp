@@ -361,7 +361,7 @@ void TCustomForm::SetModalResult(int result) {
 int TCustomForm::ShowModal() {
   modal_result_ = mrNone;
   gtk_window_set_modal(window_, TRUE);
-  modal_loop_ = g_main_loop_new(nullptr, FALSE);
+  modal_ = true;
   Show();
   gtk_window_present(window_);
   while (!Application.Terminated()) {
@@ -373,8 +373,7 @@ int TCustomForm::ShowModal() {
   }
   if (modal_result_ == mrNone) modal_result_ = mrCancel;
   DoClose();
-  g_main_loop_unref(modal_loop_);
-  modal_loop_ = nullptr;
+  modal_ = false;
   Hide();
   gtk_window_set_modal(window_, FALSE);
   return modal_result_;

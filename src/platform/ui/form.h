@@ -79,7 +79,7 @@ class TCustomForm {
   int ModalResult() const { return modal_result_; }
   // A non-zero result closes a modal form.
   void SetModalResult(int result);
-  bool IsModal() const { return modal_loop_ != nullptr; }
+  bool IsModal() const { return modal_; }
 
   std::function<void(TCustomForm&, bool& canClose)> OnCloseQuery;
   std::function<void(TCustomForm&)> OnClose;
@@ -111,7 +111,7 @@ class TCustomForm {
   int max_w_ = 0, max_h_ = 0, min_w_ = 0, min_h_ = 0;
   bool shown_once_ = false;
   int modal_result_ = mrNone;
-  GMainLoop* modal_loop_ = nullptr;
+  bool modal_ = false;
 };
 
 }  // namespace kru
