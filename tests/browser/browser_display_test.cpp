@@ -68,6 +68,7 @@ async function run() {
     document.addEventListener('keydown', (e) => {
       if (e.key === 'q') document.title = 'WIDTH ' + window.innerWidth;
     });
+    document.addEventListener('contextmenu', () => { document.title = 'CONTEXT'; });
     return 'READY ' + window.innerWidth;
   }
   check(answer === 'module-ok', 'module');
@@ -321,6 +322,25 @@ TEST_F(BrowserDisplayTest, ZoomKeysFollowTheSetting) {
     } else {
       EXPECT_EQ(after, before);
     }
+  }
+}
+
+TEST_F(BrowserDisplayTest, ContextMenuFollowsTheSetting) {
+  for (const bool allowed : {false, true}) {
+    SCOPED_TRACE(allowed ? "context menu allowed" : "context menu not allowed");
+    TLiveHost host("file:///index.html?phase=ready", allowed ? "--allow-context-menu" : "");
+    ASSERT_EQ(host.WaitForTitle("READY").rfind("READY", 0), 0u);
+    RunCommand("xdotool mousemove --window " + host.Xid() + " 400 300 click 3");
+    // The page has seen the right click; a menu, if any, opens right after it.
+    ASSERT_EQ(host.WaitForTitle("CONTEXT"), "CONTEXT");
+    bool menuShown = false;
+    for (int i = 0; i < 30 && !menuShown; ++i) {
+      menuShown = RunCommand("for w in $(xdotool search --onlyvisible --class browser_host 2>/dev/null); do "
+                             "xprop -id $w _NET_WM_WINDOW_TYPE; done")
+                      .Output.find("_NET_WM_WINDOW_TYPE_POPUP_MENU") != std::string::npos;
+      if (!menuShown) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(menuShown, allowed);
   }
 }
 
