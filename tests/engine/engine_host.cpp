@@ -285,6 +285,10 @@ class Host {
     settings_->put_IsZoomControlEnabled(scenario_ != "nozoom");
     settings_->put_AreDefaultScriptDialogsEnabled(false);
     if (scenario_ == "menu") settings_->put_AreDefaultContextMenusEnabled(false);
+    if (scenario_ == "noscript") {
+      settings_->put_IsScriptEnabled(false);
+      settings_->put_IsWebMessageEnabled(false);
+    }
 
     ComPtr<ICoreWebView2DevToolsProtocolEventReceiver> receiver;
     const HRESULT devtools =
@@ -393,6 +397,14 @@ class Host {
           return S_OK;
         },
         &token);
+    controller_->add_MoveFocusRequested(
+        [this](ICoreWebView2Controller*, ICoreWebView2MoveFocusRequestedEventArgs* args) {
+          MoveFocusReason reason;
+          args->get_Reason(&reason);
+          if (reason == MoveFocusReason::Next) ++moveFocusNext_;
+          return S_OK;
+        },
+        &token);
     controller_->add_AcceleratorKeyPressed(
         [this](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
           KeyEventKind kind;
@@ -412,7 +424,8 @@ class Host {
     std::string start = "file:///index.html";
     if (scenario_ == "storage-write") start = "file:///write.html";
     if (scenario_ == "storage-read") start = "file:///read.html";
-    if (scenario_ == "keys" || scenario_ == "nozoom" || scenario_ == "lifecycle")
+    if (scenario_ == "keys" || scenario_ == "nozoom" || scenario_ == "lifecycle" ||
+        scenario_ == "noscript")
       start = "file:///keys.html";
     if (scenario_ == "drop" || scenario_ == "drop-plain" || scenario_ == "menu" ||
         scenario_ == "menu-allowed") {
@@ -434,6 +447,7 @@ class Host {
     webview_->get_Source(&source);
     Result("source-is-file-uri", source.rfind("file:///", 0) == 0, source);
     Result("navigation-starting-file-uri", startUri_.rfind("file:///", 0) == 0, startUri_);
+    if (scenario_ == "noscript") return CheckNoScript();
     if (scenario_ != "page") return;
     ++pendingHostChecks_;
     webview_->ExecuteScript(
@@ -460,6 +474,28 @@ class Host {
                                HostCheckDone();
                                return S_OK;
                              });
+  }
+
+  // Scripts and web messages switched off before the page loads.
+  void CheckNoScript() {
+    webview_->ExecuteScript(
+        "[typeof window.keys, typeof window.chrome.webview, "
+        "(window.chrome.webview.postMessage('x'), 1)]",
+        [this](HRESULT hr, const std::string& json) {
+          Result("noscript-page-scripts-off-host-scripts-on",
+                 Succeeded(hr) && json == R"(["undefined","object",1])", json);
+          g_timeout_add(
+              1000,
+              +[](gpointer h) -> gboolean {
+                auto* self = static_cast<Host*>(h);
+                self->Result("noscript-web-messages-off", self->messagesSeen_ == 0,
+                             std::to_string(self->messagesSeen_));
+                self->Finish(0);
+                return G_SOURCE_REMOVE;
+              },
+              this);
+          return S_OK;
+        });
   }
 
   void HostCheckDone() {
@@ -496,6 +532,7 @@ class Host {
   }
 
   void OnMessage(ICoreWebView2WebMessageReceivedEventArgs* args) {
+    ++messagesSeen_;
     std::string json, source;
     args->get_WebMessageAsJson(&json);
     args->get_Source(&source);
@@ -547,7 +584,7 @@ class Host {
     std::snprintf(
         command, sizeof command,
         "xdotool search --sync --name '^kru-engine-host$' windowactivate --sync key --delay 80 "
-        "ctrl+plus ctrl+plus ctrl+k a");
+        "ctrl+plus ctrl+plus ctrl+k a Tab");
     int status = 0;
     gchar* err = nullptr;
     // The window manager may still be busy with the new window: try again briefly.
@@ -570,12 +607,13 @@ class Host {
     self->webview_->ExecuteScript("window.keys.join(' ')", [self](HRESULT,
                                                                   const std::string& json) {
       if (self->finished_) return S_OK;
-      const bool complete =
-          json.find("\"") != std::string::npos && json.find(" a") != std::string::npos;
+      const bool complete = json.find(" a") != std::string::npos && self->moveFocusNext_ > 0;
       if (!complete && self->polls_ < 75) return S_OK;
       double zoom = 0;
       self->controller_->get_ZoomFactor(&zoom);
       const bool zoomAllowed = self->scenario_ != "nozoom";
+      self->Result("tab-out-of-page-requests-focus-move", self->moveFocusNext_ == 1,
+                   std::to_string(self->moveFocusNext_));
       self->Result("page-got-plain-key", json.find("a") != std::string::npos, json);
       self->Result("handled-accelerator-swallowed", json.find("ctrl+k") == std::string::npos, json);
       bool sawK = false;
@@ -767,6 +805,7 @@ class Host {
   bool processFailed_ = false;
   ProcessFailedKind failedKind_ = ProcessFailedKind::BrowserProcessExited;
   std::string lastJson_;
+  int moveFocusNext_ = 0, messagesSeen_ = 0;
   int titleChanges_ = 0, historyChanges_ = 0, contentLoadings_ = 0, sourceChanges_ = 0;
   GtkWidget* source_ = nullptr;
   bool dropped_ = false;

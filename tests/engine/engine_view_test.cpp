@@ -152,8 +152,8 @@ TEST(EngineKeys, KeysTypedIntoThePage) {
     SCOPED_TRACE(c.scenario);
     TempDir data;
     ExpectAllPass(RunHost(c.scenario, data.path(), ""),
-                  {"xdotool-ran", "page-got-plain-key", "handled-accelerator-swallowed",
-                   "accelerator-event-vk", c.zoomCheck});
+                  {"xdotool-ran", "tab-out-of-page-requests-focus-move", "page-got-plain-key",
+                   "handled-accelerator-swallowed", "accelerator-event-vk", c.zoomCheck});
   }
 }
 
@@ -182,6 +182,12 @@ TEST(EngineLifecycle, BoundsCancelCrashAndClose) {
                 {"bounds-size-the-view", "cancelled-navigation-completes-as-cancelled",
                  "cancelled-navigation-stays", "process-failed-raised", "closed-controller-refuses",
                  "closed-view-refuses", "settings-outlive-close"});
+}
+
+TEST(EngineSettings, ScriptsAndWebMessagesOff) {
+  TempDir data;
+  ExpectAllPass(RunHost("noscript", data.path(), ""),
+                {"noscript-page-scripts-off-host-scripts-on", "noscript-web-messages-off"});
 }
 
 // ---- the loader's C exports ----

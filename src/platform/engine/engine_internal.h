@@ -268,6 +268,8 @@ class WebViewHost final : public RefCounted<ICoreWebView2Controller, ICoreWebVie
   static gboolean OnScroll(GtkWidget*, GdkEventScroll*, gpointer);
   static gboolean OnFocusIn(GtkWidget*, GdkEventFocus*, gpointer);
   static gboolean OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer);
+  static void OnHierarchyChanged(GtkWidget*, GtkWidget*, gpointer);
+  static gboolean OnToplevelFocus(GtkWidget*, GtkDirectionType, gpointer);
 
   friend class Settings;
 
@@ -279,6 +281,9 @@ class WebViewHost final : public RefCounted<ICoreWebView2Controller, ICoreWebVie
   RECT bounds_{};
   bool boundsSet_ = false;
   gulong parentAllocateHandler_ = 0;
+  GtkWidget* toplevel_ = nullptr;  // window whose "focus" tells that tabbing left the page
+  gulong toplevelFocusHandler_ = 0;
+  bool moveFocusRaised_ = false;
   std::vector<ResourceFilter> filters_;
   std::map<std::string, WebKitUserScript*> scripts_;
   std::uint64_t scriptCounter_ = 0;

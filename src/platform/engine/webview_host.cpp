@@ -243,6 +243,21 @@ class ProcessFailedArgs final : public RefCounted<ICoreWebView2ProcessFailedEven
   ProcessFailedKind kind_;
 };
 
+class MoveFocusRequestedArgs final : public RefCounted<ICoreWebView2MoveFocusRequestedEventArgs> {
+ public:
+  explicit MoveFocusRequestedArgs(MoveFocusReason reason) : reason_(reason) {}
+  HRESULT get_Reason(MoveFocusReason* v) override { return Out(v, reason_); }
+  HRESULT get_Handled(bool* v) override { return Out(v, handled); }
+  HRESULT put_Handled(bool v) override {
+    handled = v;
+    return S_OK;
+  }
+  bool handled = false;
+
+ private:
+  MoveFocusReason reason_;
+};
+
 class AcceleratorKeyPressedArgs final
     : public RefCounted<ICoreWebView2AcceleratorKeyPressedEventArgs> {
  public:
@@ -411,6 +426,10 @@ WebViewHost::~WebViewHost() {
 HRESULT WebViewHost::Close() {
   if (closed()) return S_OK;
   WebKitWebView* view = std::exchange(view_, nullptr);
+  if (toplevel_ && toplevelFocusHandler_)
+    g_signal_handler_disconnect(toplevel_, toplevelFocusHandler_);
+  toplevel_ = nullptr;
+  toplevelFocusHandler_ = 0;
   if (parentAllocateHandler_ != 0) {
     g_signal_handler_disconnect(parent_, std::exchange(parentAllocateHandler_, 0));
   }
@@ -488,6 +507,7 @@ void WebViewHost::ConnectSignals() {
   g_signal_connect(v, "scroll-event", G_CALLBACK(&OnScroll), this);
   g_signal_connect(v, "focus-in-event", G_CALLBACK(&OnFocusIn), this);
   g_signal_connect(v, "focus-out-event", G_CALLBACK(&OnFocusOut), this);
+  g_signal_connect(v, "hierarchy-changed", G_CALLBACK(&OnHierarchyChanged), this);
   // The parent went away with the view inside it.
   g_signal_connect(v, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                      ComPtr<WebViewHost> keep(static_cast<WebViewHost*>(self));
@@ -916,6 +936,42 @@ gboolean WebViewHost::OnFocusIn(GtkWidget*, GdkEventFocus*, gpointer data) {
   ComPtr<WebViewHost> keep(self);
   self->gotFocus_.Raise(static_cast<ICoreWebView2Controller*>(self), nullptr);
   return FALSE;
+}
+
+// When tabbing leaves the last (or first) element of the page, WebKit hands the focus
+// back to the window with gtk_widget_child_focus(), which emits "focus" on the
+// toplevel while the view still has the focus: that is the request to move focus.
+void WebViewHost::OnHierarchyChanged(GtkWidget* widget, GtkWidget*, gpointer data) {
+  auto* self = static_cast<WebViewHost*>(data);
+  GtkWidget* toplevel = gtk_widget_get_toplevel(widget);
+  if (!gtk_widget_is_toplevel(toplevel)) toplevel = nullptr;
+  if (toplevel == self->toplevel_) return;
+  if (self->toplevel_ && self->toplevelFocusHandler_) {
+    g_signal_handler_disconnect(self->toplevel_, self->toplevelFocusHandler_);
+  }
+  self->toplevelFocusHandler_ = 0;
+  self->toplevel_ = toplevel;
+  if (toplevel)
+    self->toplevelFocusHandler_ =
+        g_signal_connect(toplevel, "focus", G_CALLBACK(&OnToplevelFocus), self);
+}
+
+gboolean WebViewHost::OnToplevelFocus(GtkWidget* toplevel, GtkDirectionType direction,
+                                      gpointer data) {
+  auto* self = static_cast<WebViewHost*>(data);
+  if (self->closed() || !GTK_IS_WINDOW(toplevel)) return FALSE;
+  if (direction != GTK_DIR_TAB_FORWARD && direction != GTK_DIR_TAB_BACKWARD) return FALSE;
+  if (gtk_window_get_focus(GTK_WINDOW(toplevel)) != GTK_WIDGET(self->view_)) return FALSE;
+  // The window's own focus search may send the focus through the view again, which
+  // asks once more: one request per turn of the main loop.
+  if (self->moveFocusRaised_) return FALSE;
+  self->moveFocusRaised_ = true;
+  Later([keep = ComPtr<WebViewHost>(self)] { keep->moveFocusRaised_ = false; });
+  ComPtr<WebViewHost> keep(self);
+  auto args = MakeCom<MoveFocusRequestedArgs>(
+      direction == GTK_DIR_TAB_FORWARD ? MoveFocusReason::Next : MoveFocusReason::Previous);
+  self->moveFocusRequested_.Raise(static_cast<ICoreWebView2Controller*>(self), args.get());
+  return args->handled ? TRUE : FALSE;
 }
 
 gboolean WebViewHost::OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer data) {
