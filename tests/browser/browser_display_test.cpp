@@ -69,6 +69,7 @@ async function run() {
       if (e.key === 'q') document.title = 'WIDTH ' + window.innerWidth;
     });
     document.addEventListener('contextmenu', () => { document.title = 'CONTEXT'; });
+    document.addEventListener('drop', () => { document.title = 'DROPPED'; });
     return 'READY ' + window.innerWidth;
   }
   check(answer === 'module-ok', 'module');
@@ -335,13 +336,54 @@ TEST_F(BrowserDisplayTest, ContextMenuFollowsTheSetting) {
     ASSERT_EQ(host.WaitForTitle("CONTEXT"), "CONTEXT");
     bool menuShown = false;
     for (int i = 0; i < 30 && !menuShown; ++i) {
-      menuShown = RunCommand("for w in $(xdotool search --onlyvisible --class browser_host 2>/dev/null); do "
-                             "xprop -id $w _NET_WM_WINDOW_TYPE; done")
-                      .Output.find("_NET_WM_WINDOW_TYPE_POPUP_MENU") != std::string::npos;
+      menuShown =
+          RunCommand(
+              "for w in $(xdotool search --onlyvisible --class browser_host 2>/dev/null); do "
+              "xprop -id $w _NET_WM_WINDOW_TYPE; done")
+              .Output.find("_NET_WM_WINDOW_TYPE_POPUP_MENU") != std::string::npos;
       if (!menuShown) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_EQ(menuShown, allowed);
   }
+}
+
+TEST_F(BrowserDisplayTest, DroppedFileDoesNotNavigateAway) {
+  std::ofstream(gRoot / "dropped.html") << "<title>NAVIGATED AWAY</title>";
+  TLiveHost host("file:///index.html?phase=ready");
+  ASSERT_EQ(host.WaitForTitle("READY").rfind("READY", 0), 0u);
+  const std::string source = (fs::path(gHost).parent_path() / "browser_drag_source").string();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execl(source.c_str(), source.c_str(), (gRoot / "dropped.html").c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  std::string sourceWindow;
+  for (int i = 0; i < 100 && sourceWindow.empty(); ++i) {
+    sourceWindow =
+        RunCommand("xdotool search --onlyvisible --name '^drag source$' 2>/dev/null | head -n1")
+            .Output;
+    if (sourceWindow.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  while (!sourceWindow.empty() && sourceWindow.back() == '\n') sourceWindow.pop_back();
+  ASSERT_FALSE(sourceWindow.empty());
+  RunCommand("xdotool windowmove --sync " + host.Xid() + " 0 0; xdotool windowmove --sync " +
+             sourceWindow + " 900 100");
+  // Press on the source, move in steps onto the page, release there.
+  std::string drag = "xdotool mousemove --sync 1000 200 mousedown 1";
+  for (int x = 980; x >= 400; x -= 40)
+    drag += " sleep 0.03 mousemove " + std::to_string(x) + " 300";
+  drag += " sleep 0.3 mousemove 390 310 sleep 0.3 mouseup 1";
+  RunCommand(drag);
+  EXPECT_EQ(host.WaitForTitle("DROPPED", 20), "DROPPED");
+  // Still the same page: it answers a key.
+  host.Focus();
+  RunCommand("xdotool mousemove --window " + host.Xid() + " 400 300 click 1");
+  host.Key("q");
+  const std::string title = host.WaitForTitle("WIDTH", 20);
+  EXPECT_EQ(title.rfind("WIDTH", 0), 0u) << title;
+  ::kill(pid, SIGTERM);
+  ::waitpid(pid, nullptr, 0);
 }
 
 }  // namespace
