@@ -35,6 +35,8 @@ TEST(HashIniPasswords, ReplacesOnlyPasswordValuesOfSectionApp) {
       {"already hashed", "[App]\nPassword=" + hashed + "\n", "[App]\nPassword=" + hashed + "\n"},
       {"UTF-8 mark kept", "\xEF\xBB\xBF[App]\nPassword=\xC3\xA9t\xC3\xA9\n",
        "\xEF\xBB\xBF[App]\nPassword=H(\xC3\xA9t\xC3\xA9)\n"},
+      {"Windows-1252 text: the value as the runtime decodes it", "[App]\nPassword=caf\xE9\n",
+       "[App]\nPassword=H(caf\xC3\xA9)\n"},
       {"bytes after a NUL stay", "[App]\nPassword=a\n\0Password=b\n"s,
        "[App]\nPassword=H(a)\n\0Password=b\n"s},
       {"two App sections", "[App]\nPassword=a\n[X]\n[APP]\nPassword=b\n",
