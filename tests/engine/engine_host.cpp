@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -616,9 +617,11 @@ class Host {
                    std::to_string(self->moveFocusNext_));
       self->Result("page-got-plain-key", json.find("a") != std::string::npos, json);
       self->Result("handled-accelerator-swallowed", json.find("ctrl+k") == std::string::npos, json);
-      bool sawK = false;
-      for (auto vk : self->accelerators_) sawK = sawK || vk == 'K';
-      self->Result("accelerator-event-vk", sawK, std::to_string(self->accelerators_.size()));
+      // Once per press: keys the page leaves unhandled come back through GTK.
+      const auto k = std::count(self->accelerators_.begin(), self->accelerators_.end(), 'K');
+      const auto plus = std::count(self->accelerators_.begin(), self->accelerators_.end(), 0xBBu);
+      self->Result("accelerator-event-once-per-press", k == 1 && plus == 2,
+                   "K " + std::to_string(k) + ", plus " + std::to_string(plus));
       self->Result(zoomAllowed ? "zoom-keys-zoom" : "zoom-keys-ignored",
                    zoomAllowed ? (zoom > 1.2 && zoom < 1.3) : (zoom == 1.0), std::to_string(zoom));
       self->Finish(0);

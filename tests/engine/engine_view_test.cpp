@@ -151,9 +151,10 @@ TEST(EngineKeys, KeysTypedIntoThePage) {
   for (const Case& c : {Case{"keys", "zoom-keys-zoom"}, Case{"nozoom", "zoom-keys-ignored"}}) {
     SCOPED_TRACE(c.scenario);
     TempDir data;
-    ExpectAllPass(RunHost(c.scenario, data.path(), ""),
-                  {"xdotool-ran", "tab-out-of-page-requests-focus-move", "page-got-plain-key",
-                   "handled-accelerator-swallowed", "accelerator-event-vk", c.zoomCheck});
+    ExpectAllPass(
+        RunHost(c.scenario, data.path(), ""),
+        {"xdotool-ran", "tab-out-of-page-requests-focus-move", "page-got-plain-key",
+         "handled-accelerator-swallowed", "accelerator-event-once-per-press", c.zoomCheck});
   }
 }
 

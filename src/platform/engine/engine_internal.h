@@ -3,6 +3,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -283,7 +284,16 @@ class WebViewHost final : public RefCounted<ICoreWebView2Controller, ICoreWebVie
   gulong parentAllocateHandler_ = 0;
   GtkWidget* toplevel_ = nullptr;  // window whose "focus" tells that tabbing left the page
   gulong toplevelFocusHandler_ = 0;
-  bool moveFocusRaised_ = false;
+  std::uint64_t tabPresses_ = 0;         // Tab presses seen by the view
+  std::uint64_t moveFocusTabPress_ = 0;  // the press the last MoveFocusRequested answered
+  struct SeenKey {
+    guint32 time = 0;
+    guint keyval = 0;
+    GdkEventType type = GDK_NOTHING;
+    guint16 code = 0;
+    bool operator==(const SeenKey&) const = default;
+  };
+  std::vector<SeenKey> seenKeys_;  // recent key events, to know WebKit's second delivery
   std::vector<ResourceFilter> filters_;
   std::map<std::string, WebKitUserScript*> scripts_;
   std::uint64_t scriptCounter_ = 0;

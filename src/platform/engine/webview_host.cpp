@@ -873,6 +873,14 @@ void WebViewHost::ChangeZoom(double factor) {
 
 bool WebViewHost::HandleKey(GdkEventKey* event) {
   const bool up = event->type == GDK_KEY_RELEASE;
+  // A key the page left unhandled comes through the view a second time (WebKit hands
+  // it back to GTK): it was seen already.
+  const SeenKey key{event->time, event->keyval, event->type, event->hardware_keycode};
+  if (std::find(seenKeys_.begin(), seenKeys_.end(), key) != seenKeys_.end()) return false;
+  // WebKit answers within moments; ten seconds of history is plenty.
+  std::erase_if(seenKeys_, [&](const SeenKey& k) { return event->time - k.time > 10000u; });
+  seenKeys_.push_back(key);
+  if (!up && (event->keyval == GDK_KEY_Tab || event->keyval == GDK_KEY_ISO_Left_Tab)) ++tabPresses_;
   const bool ctrl = (event->state & GDK_CONTROL_MASK) != 0;
   const bool alt = (event->state & GDK_MOD1_MASK) != 0;
   const bool shift = (event->state & GDK_SHIFT_MASK) != 0;
@@ -962,11 +970,10 @@ gboolean WebViewHost::OnToplevelFocus(GtkWidget* toplevel, GtkDirectionType dire
   if (self->closed() || !GTK_IS_WINDOW(toplevel)) return FALSE;
   if (direction != GTK_DIR_TAB_FORWARD && direction != GTK_DIR_TAB_BACKWARD) return FALSE;
   if (gtk_window_get_focus(GTK_WINDOW(toplevel)) != GTK_WIDGET(self->view_)) return FALSE;
-  // The window's own focus search may send the focus through the view again, which
-  // asks once more: one request per turn of the main loop.
-  if (self->moveFocusRaised_) return FALSE;
-  self->moveFocusRaised_ = true;
-  Later([keep = ComPtr<WebViewHost>(self)] { keep->moveFocusRaised_ = false; });
+  // WebKit gives the focus away, and the Tab it left unhandled reaches the window's own
+  // focus search too: one request per Tab press.
+  if (self->tabPresses_ == self->moveFocusTabPress_ && self->moveFocusTabPress_ != 0) return FALSE;
+  self->moveFocusTabPress_ = self->tabPresses_ == 0 ? ~0ull : self->tabPresses_;
   ComPtr<WebViewHost> keep(self);
   auto args = MakeCom<MoveFocusRequestedArgs>(
       direction == GTK_DIR_TAB_FORWARD ? MoveFocusReason::Next : MoveFocusReason::Previous);
