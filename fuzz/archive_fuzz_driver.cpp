@@ -71,6 +71,18 @@ std::string ReadFile(const std::filesystem::path& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --write-seeds DIR: store the target's own seeds as a starting corpus for libFuzzer.
+  if (argc == 3 && std::string(argv[1]) == "--write-seeds") {
+    std::vector<std::string> own;
+    if (KruFuzzSeeds) KruFuzzSeeds(own);
+    std::filesystem::create_directories(argv[2]);
+    for (std::size_t i = 0; i < own.size(); ++i) {
+      std::ofstream(std::filesystem::path(argv[2]) / ("seed" + std::to_string(i)), std::ios::binary)
+          << own[i];
+    }
+    std::printf("%zu seeds written\n", own.size());
+    return 0;
+  }
   std::vector<std::string> seeds{"", std::string(64, '\0'), std::string(64, '\xFF')};
   for (int i = 1; i < argc; ++i) {
     const std::filesystem::path p = argv[i];
