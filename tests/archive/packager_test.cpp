@@ -126,16 +126,18 @@ TEST_F(PackagerTest, PlainPasswordOptionKeepsTheText) {
 }
 
 TEST_F(PackagerTest, MissingDefaultLoaderOnlyWarns) {
-  // Without --loader the library is looked for beside the kestrune program.
-  if (fs::exists(fs::path(KRU_KESTRUNE_PATH).parent_path() / "libkru_webview2_loader.so")) {
-    GTEST_SKIP() << "the engine loader library is built";
-  }
+  // Without --loader the library is looked for beside the kestrune program:
+  // a copy of it in a folder of its own finds none.
+  fs::create_directories(Dir / "tool");
+  fs::copy_file(KRU_KESTRUNE_PATH, Dir / "tool" / "kestrune");
   const auto packed =
-      Kestrune("pack " + Quote(Project.string()) + " -o " + Quote((Dir / "noloader").string()) +
-               " --runtime " + Quote(Runtime.string()));
+      Shell(Quote((Dir / "tool" / "kestrune").string()) + " pack " + Quote(Project.string()) +
+            " -o " + Quote((Dir / "noloader").string()) + " --runtime " + Quote(Runtime.string()));
   ASSERT_EQ(packed.ExitCode, 0) << packed.Output;
   EXPECT_NE(packed.Output.find("warning"), std::string::npos) << packed.Output;
-  EXPECT_EQ(ReadPackage(Dir / "noloader").count("WebView2LoaderWin64.dll"), 0u);
+  const auto entries = ReadPackage(Dir / "noloader");
+  EXPECT_EQ(entries.count("WebView2LoaderWin64.dll"), 0u);
+  EXPECT_EQ(entries.count("web/index.html"), 1u);
 }
 
 struct TRefusal {
