@@ -87,6 +87,7 @@ const char* kIndexPage = R"HTML(<!doctype html>
 <p id="styled">styled</p>
 <img id="img" src="img/dot.png">
 <img id="absimg" src="file:///img/dot.png">
+<img id="hostimg" src="file://localhost@DISK_PNG@">
 <iframe id="frame" src="frame.html"></iframe>
 <script>
 function loaded(img) {
@@ -132,6 +133,9 @@ window.addEventListener('load', function () {
     }),
     check('absolute-file-fetch', function () {
       return fetch('file:///data/info.json').then(function (r) { return r.json(); }).then(function (j) { return j.answer === 42; });
+    }),
+    check('file-url-with-host-refused', function () {
+      return loaded(document.getElementById('hostimg')).then(function (w) { return w === 0 || 'loaded from disk'; });
     }),
     check('missing-is-404', function () { return fetch('nothing/here.txt').then(function (r) { return r.status === 404 || r.status; }); }),
     check('font', function () {
@@ -877,7 +881,17 @@ int main(int argc, char** argv) {
   auto create = reinterpret_cast<PFN_CreateCoreWebView2EnvironmentWithOptions>(
       dlsym(library, "CreateCoreWebView2EnvironmentWithOptions"));
 
-  Host host(scenario, Files());
+  // A real file on disk that pages must not reach with a file://host/ URL.
+  auto files = Files();
+  const std::string diskPng = data + "/on-disk.png";
+  const auto png = TinyPng();
+  g_file_set_contents(diskPng.c_str(), reinterpret_cast<const char*>(png.data()),
+                      static_cast<gssize>(png.size()), nullptr);
+  auto& index = files["index.html"].body;
+  std::string page(index.begin(), index.end());
+  page.replace(page.find("@DISK_PNG@"), 10, diskPng);
+  index.assign(page.begin(), page.end());
+  Host host(scenario, std::move(files));
   host.window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(host.window_), "kru-engine-host");
   gtk_window_set_default_size(GTK_WINDOW(host.window_), 800, 600);

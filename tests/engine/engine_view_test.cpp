@@ -21,8 +21,9 @@ struct HostRun {
   std::string output;
 };
 
-HostRun RunHost(const std::string& scenario, const std::string& dataDir, const char* browserArgs) {
-  std::vector<std::string> args = {KRU_ENGINE_HOST, "--loader",   KRU_ENGINE_LOADER, "--data",
+HostRun RunHost(const std::string& scenario, const std::string& dataDir, const char* browserArgs,
+                const std::string& loader = KRU_ENGINE_LOADER) {
+  std::vector<std::string> args = {KRU_ENGINE_HOST, "--loader",   loader,  "--data",
                                    dataDir,         "--scenario", scenario};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
@@ -97,6 +98,7 @@ const std::vector<std::string> kPageChecks = {"environment-created",
                                               "fetch-json",
                                               "absolute-file-fetch",
                                               "missing-is-404",
+                                              "file-url-with-host-refused",
                                               "font",
                                               "wasm-streaming",
                                               "worker",
@@ -141,6 +143,23 @@ TEST(EngineStorage, LocalStorageAndIndexedDbSurviveARestart) {
   ExpectAllPass(RunHost("storage-write", data.path(), ""), {"storage-written"});
   ExpectAllPass(RunHost("storage-read", data.path(), ""),
                 {"local-storage-persisted", "indexeddb-persisted"});
+}
+
+// The start-up extracts the library under its packed name into the per-application
+// folder; the web process side must come from that one file.
+TEST(EngineStorage, LoaderWorksUnderItsPackedName) {
+  TempDir data;
+  const std::string win64 = data.path() + "/app/Win64";
+  g_mkdir_with_parents(win64.c_str(), 0700);
+  const std::string loader = win64 + "/WebView2LoaderWin64.dll";
+  gchar* bytes = nullptr;
+  gsize size = 0;
+  ASSERT_TRUE(g_file_get_contents(KRU_ENGINE_LOADER, &bytes, &size, nullptr));
+  ASSERT_TRUE(g_file_set_contents(loader.c_str(), bytes, static_cast<gssize>(size), nullptr));
+  g_free(bytes);
+  ExpectAllPass(RunHost("storage-write", win64, "", loader), {"storage-written"});
+  EXPECT_TRUE(
+      g_file_test((win64 + "/kru-webext/libkru_webext.so").c_str(), G_FILE_TEST_IS_SYMLINK));
 }
 
 TEST(EngineKeys, KeysTypedIntoThePage) {

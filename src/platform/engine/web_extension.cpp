@@ -118,11 +118,14 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
 
 gboolean OnSendRequest(WebKitWebPage*, WebKitURIRequest* request, WebKitURIResponse*, gpointer) {
   const char* uri = webkit_uri_request_get_uri(request);
-  if (uri && g_ascii_strncasecmp(uri, "file:///", 8) == 0) {
+  if (!uri || g_ascii_strncasecmp(uri, "file:", 5) != 0) return FALSE;
+  if (g_ascii_strncasecmp(uri, "file:///", 8) == 0) {
     const std::string mapped = std::string(kAppPrefix) + (uri + 8);
     webkit_uri_request_set_uri(request, mapped.c_str());
+    return FALSE;
   }
-  return FALSE;
+  // Any other file: URL (file://host/...) is not the application's: refuse it.
+  return TRUE;
 }
 
 gboolean OnPageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
