@@ -29,10 +29,22 @@
 //
 // Hosting
 // ICoreWebView2Environment::CreateCoreWebView2Controller takes the parent widget. The
-// parent should be a GtkLayout (preferred: its minimum size does not grow with the
-// child) or a GtkFixed: put_Bounds moves and sizes the view inside it. Any other
-// GtkContainer gets the view added with gtk_container_add, and put_Bounds only sets
-// the size request.
+// parent should be a GtkLayout (preferred: its own minimum size does not depend on
+// the view) or a GtkFixed: put_Bounds places the view at the rectangle, in the
+// parent's coordinates, and keeps it there across the parent's allocations. Until the
+// first put_Bounds the parent sizes the view as it likes. Any other GtkContainer gets
+// the view with gtk_container_add, and put_Bounds only sets its size request.
+//
+// What the engine does not give
+// - FrameNavigationStarting/FrameNavigationCompleted are never raised: WebKitGTK does
+//   not tell which frame a navigation decision is for. NavigationStarting is raised for
+//   the top document only, when its load starts; cancelling it refuses the document's
+//   request, and NavigationCompleted follows with OperationCanceled.
+// - No DevTools protocol (GetDevToolsProtocolEventReceiver gives E_NOT_SUPPORTED).
+// - No status bar; IsStatusBarEnabled is kept but changes nothing.
+// - Inside the page, location.href and the origin are "kru-app://app/…", not file:///.
+// - Web notifications: WebKit refuses Notification.requestPermission() for the
+//   application's origin without asking the host.
 #pragma once
 
 #include <algorithm>
@@ -364,9 +376,10 @@ class ICoreWebView2NewWindowRequestedEventArgs : public IUnknown {
  public:
   virtual HRESULT get_Uri(std::string* uri) = 0;
   virtual HRESULT get_IsUserInitiated(bool* userInitiated) = 0;
-  // Handled true: the engine opens nothing. Left false: the engine's default, which
-  // for this host means the link opens in the user's default browser (application
-  // URLs are never handed out) and no window is created by the engine.
+  // Raised for links with a target and for window.open(). Handled true: nothing
+  // happens. Left false: the engine never opens a window of its own; a user-initiated
+  // http(s)/mailto address opens in the user's default browser, anything else is
+  // dropped.
   virtual HRESULT get_Handled(bool* handled) = 0;
   virtual HRESULT put_Handled(bool handled) = 0;
 };
