@@ -2,6 +2,10 @@
 
 #include "platform/ui/application.h"
 #include "runtime/exe_zip_loader.h"
+#include "shared/archive/zip_archive.h"
+#include "shared/bridge/bridge_glue.h"
+#include "shared/bridge/browser_external_module.h"
+#include "shared/browser/browser_form.h"
 #include "shared/system/command_line.h"
 
 namespace kru {
@@ -12,9 +16,14 @@ TMainForm::TMainForm() {
   FormCreate();
 }
 
+TMainForm::~TMainForm() {
+  FreeBrowser();
+}
+
 void TMainForm::FormCreate() {
   FCanClose = false;
   SetColor(0xFFFFFF);
+  CreateBrowser();
 
   SetCaption(AppName);
   Application.SetTitle(AppName);
@@ -30,6 +39,7 @@ void TMainForm::FormCreate() {
     SetBorderStyle(TFormBorderStyle::bsNone);
     SetWindowState(TWindowState::wsMaximized);
     FInFullscreen = true;
+    FBrowserExternalModule->SetInFullscreen(true);
   } else {
     const int border = read("WindowBorder", 2);
     if (border >= 0 && border <= 5) SetBorderStyle(static_cast<TFormBorderStyle>(border));
@@ -43,6 +53,59 @@ void TMainForm::FormCreate() {
     FStartPageURL = ParamStr(2);
   else
     FStartPageURL = "file:///" + AppIndexHtml;
+  FBrowserForm->SetStartPageURL(FStartPageURL);
+}
+
+// The browser fills the client area; the bridge module answers its web messages.
+void TMainForm::CreateBrowser() {
+  FBrowserExternalModule = std::make_unique<TBrowserExternalModule>();
+  FBrowserExternalModule->SetExeZip(ExeZip.get());
+
+  FBrowserForm = std::make_unique<TBrowserForm>();
+  GtkWidget* browserWidget = FBrowserForm->Widget();
+  gtk_widget_set_hexpand(browserWidget, TRUE);
+  gtk_widget_set_vexpand(browserWidget, TRUE);
+  gtk_box_pack_start(GTK_BOX(ClientArea()), browserWidget, TRUE, TRUE, 0);
+  gtk_widget_show(browserWidget);
+  FBrowserForm->SetExeZip(ExeZip.get());
+  FBrowserForm->SetIsRuntime(true);
+  FBrowserForm->SetAppDirName(AppDirName);
+  FBrowserForm->SetHandleRequests(true);
+  FBrowserForm->SetRuntimeAppID(AppID);
+  FBrowserForm->SetWithExternal(true);
+  FBrowserForm->SetAllowDebug(ProjectINI->ReadBool("App", "AllowDebug", false));
+  FBrowserForm->SetAllowZoom(ProjectINI->ReadBool("App", "AllowZoom", false));
+  FBrowserForm->SetAllowContextMenu(ProjectINI->ReadBool("App", "AllowContextMenu", false));
+
+  ConnectBrowserExternalModule(*FBrowserExternalModule, *this, *FBrowserForm);
+  FBrowserForm->EdgeBrowser().OnDocumentTitleChanged = [this](TCustomEdgeBrowser&,
+                                                              const std::string& title) {
+    EdgeBrowserDocumentTitleChanged(title);
+  };
+  FBrowserExternalModule->SetProjectINI(ProjectINI.get());
+  FBrowserExternalModule->OnAppCloseRequest = [this](TBrowserExternalModule&) {
+    // The module is still running its dispatcher: close once it has returned.
+    g_idle_add(
+        [](gpointer self) -> gboolean {
+          static_cast<TMainForm*>(self)->BrowserExternalModuleAppCloseRequest();
+          return G_SOURCE_REMOVE;
+        },
+        this);
+  };
+
+  std::string extraScript;
+  if (ExeZip) ExeZip->ExtractToStream("kru-webviewjs", extraScript);
+  FBrowserForm->SetWebviewJavascript(extraScript);
+
+  ExecuteScriptInPage = [this](const std::string& script) {
+    if (FBrowserForm) FBrowserForm->EdgeBrowser().ExecuteScript(script);
+  };
+}
+
+void TMainForm::FreeBrowser() {
+  ExecuteScriptInPage = nullptr;
+  FBrowserExternalModule.reset();
+  FBrowserForm.reset();
 }
 
 void TMainForm::DoCloseQuery(bool& canClose) {
@@ -53,6 +116,7 @@ void TMainForm::DoCloseQuery(bool& canClose) {
 
 void TMainForm::DoClose() {
   TForm::DoClose();
+  FreeBrowser();
   if (OnFreeBrowser) OnFreeBrowser();
 }
 

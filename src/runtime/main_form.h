@@ -3,16 +3,21 @@
 // the start page, and the close handshake with the page.
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "forms/win11_forms.h"
 
 namespace kru {
 
+class TBrowserForm;
+class TBrowserExternalModule;
+
 class TMainForm : public TForm {
  public:
   // Applies the settings (FormCreate); ProjectINI and the start-up values must be loaded.
   TMainForm();
+  ~TMainForm() override;
 
   // The page's start URL: the secondary window's URL argument, else "file:///" + AppIndexHtml.
   const std::string& StartPageURL() const { return FStartPageURL; }
@@ -20,11 +25,13 @@ class TMainForm : public TForm {
   bool InFullscreen() const { return FInFullscreen; }
   bool CanClose() const { return FCanClose; }
 
-  // Runs a script in the current page, without waiting; set by the browser side. Until it
-  // is set, scripts go nowhere.
+  // Runs a script in the current page, without waiting. Tests replace it.
   std::function<void(const std::string& script)> ExecuteScriptInPage;
-  // Runs when the form closes for good (free the browser form and the bridge module here).
+  // Runs when the form closes for good, after the browser and the bridge are freed.
   std::function<void()> OnFreeBrowser;
+
+  TBrowserForm* BrowserForm() const { return FBrowserForm.get(); }
+  TBrowserExternalModule* BrowserExternalModule() const { return FBrowserExternalModule.get(); }
 
   // The page agreed to close (kru.app.close()): close for good.
   void BrowserExternalModuleAppCloseRequest();
@@ -37,10 +44,14 @@ class TMainForm : public TForm {
 
  private:
   void FormCreate();
+  void CreateBrowser();
+  void FreeBrowser();
 
   bool FCanClose = false;
   bool FInFullscreen = false;
   std::string FStartPageURL;
+  std::unique_ptr<TBrowserExternalModule> FBrowserExternalModule;
+  std::unique_ptr<TBrowserForm> FBrowserForm;
 };
 
 extern TMainForm* MainForm;
