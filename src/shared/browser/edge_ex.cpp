@@ -119,6 +119,16 @@ bool ProcessEnded(pid_t pid) {
   return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'Z';
 }
 
+// The export of a library already loaded; E_FAIL when it is not loaded.
+HRESULT CreateEnvironmentWithLoadedLibrary(const CreateEnvironmentCompletedHandler& handler) {
+  PFN_CreateCoreWebView2Environment create = nullptr;
+  {
+    std::lock_guard lock(Loader().Lock);
+    if (Loader().Handle) create = Loader().Create;
+  }
+  return create ? create(&handler) : E_FAIL;
+}
+
 }  // namespace
 
 HRESULT CreateCoreWebView2Environment(CreateEnvironmentCompletedHandler handler) {
@@ -237,7 +247,7 @@ void TCustomEdgeBrowser::InitializeWebView(bool onWorker) {
   // The environment is requested off the main thread; everything after that
   // comes back to it.
   auto request = [weak, completed]() {
-    const HRESULT hr = CreateCoreWebView2Environment(completed);
+    const HRESULT hr = CreateEnvironmentWithLoadedLibrary(completed);
     auto shared = weak.lock();
     if (!shared) return;
     {

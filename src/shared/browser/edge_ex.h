@@ -21,7 +21,8 @@ namespace kru {
 extern std::string WebView2LoaderPath;
 
 // Loader exports, called through the library at WebView2LoaderPath. E_FAIL
-// when the library cannot be loaded or lacks the export.
+// when the library cannot be loaded or lacks the export. Call them on the main
+// thread: loading the library while the toolkit runs elsewhere can deadlock.
 HRESULT CreateCoreWebView2Environment(CreateEnvironmentCompletedHandler handler);
 // version: the engine's version text.
 HRESULT GetCoreWebView2BrowserVersionString(const std::string& browserExecutableFolder,
