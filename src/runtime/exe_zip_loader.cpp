@@ -82,25 +82,6 @@ int IniInt(const char* key, int def) {
   return ProjectINI->ReadInteger("App", key, def);
 }
 
-// Resolves a settings colour (0x00BBGGRR, or a system colour 0xFF0000nn) to 0x00BBGGRR.
-int ResolveColor(int color) {
-  if ((static_cast<unsigned>(color) & 0xFF000000u) == 0xFF000000u) {
-    switch (color & 0xFF) {
-      case 26:
-        return 0xCC6600;  // hot-track text: RGB(0, 102, 204)
-      case 5:
-        return 0xFFFFFF;  // window
-      case 15:
-        return 0xF0F0F0;  // button face
-      case 13:
-        return 0xD77800;  // highlight
-      default:
-        return 0xCC6600;
-    }
-  }
-  return color & 0xFFFFFF;
-}
-
 [[noreturn]] void RunInstallationFlow() {
   if (!ProjectINI->ReadBool("App", "EdgeInstaller", true)) FailWith(6);
   // Without a display nobody can be asked; that is no answer, so nothing is deleted.
@@ -117,7 +98,7 @@ int ResolveColor(int color) {
   if (!FileExists(installerPath)) ExtractEntryToNewFile(kInstallerEntry, installerPath, 0700);
 
   auto form = std::make_unique<TEdgeInstallerForm>();
-  form->SetColor(ResolveColor(IniInt("InstallFormColor", static_cast<int>(0xFF00001A))));
+  form->SetColor(ColorToRGB(IniInt("InstallFormColor", static_cast<int>(0xFF00001A))));
   form->SetIndicatorColor(IniInt("InstallIndicatorColor", 1));
   form->SetIndicatorType(IniInt("InstallIndicatorType", 0));
   form->Show();
