@@ -105,6 +105,7 @@ TEST_F(AppRequestTest, ServesFromTheThreePlacesWithTheirTypes) {
     }
   }
   EXPECT_EQ(ResolveAppRequest("file:///mod.wasm", source_)->Content.size(), 4u);
+  EXPECT_EQ(AppRequestMimeType("lib/mod.WASM"), "application/wasm");
 }
 
 TEST_F(AppRequestTest, LeavesUntouchedWhatIsNotOurs) {

@@ -143,6 +143,12 @@ std::string AppRequestMimeType(std::string_view path) {
   if (dot != std::string_view::npos) {
     const std::string ext = Lower(name.substr(dot));
     if (ext == ".js" || ext == ".mjs") return "text/javascript";
+    // Streamed WebAssembly compilation accepts no other type; systems without
+    // a registration for .wasm would otherwise say application/octet-stream.
+    if (ext == ".wasm") {
+      const std::string type = TStrUtils::GetFileMIMEType(name);
+      return type == "application/octet-stream" ? std::string("application/wasm") : type;
+    }
   }
   return TStrUtils::GetFileMIMEType(name);
 }
