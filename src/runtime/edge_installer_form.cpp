@@ -139,6 +139,10 @@ TEdgeInstallerForm::TEdgeInstallerForm() {
   SetPosition(TPosition::poMainFormCenter);
   SetClientSize(80, 80);
   gtk_window_set_resizable(Handle(), FALSE);
+  // Until the main window exists the application has no taskbar button, and the popup's
+  // caption is never shown anywhere.
+  gtk_window_set_skip_taskbar_hint(Handle(), TRUE);
+  gtk_window_set_skip_pager_hint(Handle(), TRUE);
   SetColor(ColorToRGB(static_cast<int>(0xFF000000u | kHotLight)));
 
   GtkWidget* fixed = gtk_fixed_new();

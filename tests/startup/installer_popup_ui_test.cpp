@@ -98,6 +98,10 @@ TEST_F(StartupUi, InstallerPopupAnimatesEachIndicatorKindInTheConfiguredColours)
     Keys(confirm, {"Return"});
     const std::string popup = WaitWindow("EdgeInstallerForm", p.Pid());
     ASSERT_FALSE(popup.empty());
+    // No taskbar button or pager entry shows its caption.
+    const std::string state = Prop(popup, "_NET_WM_STATE");
+    EXPECT_NE(state.find("_NET_WM_STATE_SKIP_TASKBAR"), std::string::npos) << state;
+    EXPECT_NE(state.find("_NET_WM_STATE_SKIP_PAGER"), std::string::npos) << state;
 
     // Wait for the first frame, then for a later one that differs from it.
     std::vector<std::string> first, later;
