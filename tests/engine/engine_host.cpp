@@ -367,6 +367,7 @@ class Host {
           return S_OK;
         },
         &token);
+    webview_->add_ContainsFullScreenElementChanged(count(&fullScreenChanges_), &token);
     webview_->add_ProcessFailed(
         [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
           args->get_ProcessFailedKind(&failedKind_);
@@ -748,12 +749,38 @@ class Host {
                                       });
         if (self->lastJson_ == "\"400x300\"" || self->ticks_ > 100) {
           self->Result("bounds-size-the-view", self->lastJson_ == "\"400x300\"", self->lastJson_);
-          self->completedCount_ = 0;
-          self->webview_->ExecuteScript("location.href = 'keys.html?cancel-me'; 1", nullptr);
-          self->step_ = 2;
+          self->webview_->ExecuteScript("document.documentElement.requestFullscreen(); 1", nullptr);
+          self->step_ = 10;
           self->ticks_ = 0;
         }
         break;
+      case 10:
+      case 11: {
+        // The page asks for full screen: the event, the property and the window itself.
+        const bool entering = self->step_ == 10;
+        bool contains = !entering;
+        self->webview_->get_ContainsFullScreenElement(&contains);
+        const bool windowFull = (gdk_window_get_state(gtk_widget_get_window(self->window_)) &
+                                 GDK_WINDOW_STATE_FULLSCREEN) != 0;
+        if ((contains == entering && windowFull == entering &&
+             self->fullScreenChanges_ == (entering ? 1 : 2)) ||
+            self->ticks_ > 100) {
+          self->Result(entering ? "fullscreen-entered" : "fullscreen-left",
+                       contains == entering && windowFull == entering,
+                       std::to_string(self->fullScreenChanges_) +
+                           (windowFull ? " window full" : " window normal"));
+          if (entering) {
+            self->webview_->ExecuteScript("document.exitFullscreen(); 1", nullptr);
+            self->step_ = 11;
+          } else {
+            self->completedCount_ = 0;
+            self->webview_->ExecuteScript("location.href = 'keys.html?cancel-me'; 1", nullptr);
+            self->step_ = 2;
+          }
+          self->ticks_ = 0;
+        }
+        break;
+      }
       case 2:
         if (self->completedCount_ > 0 || self->ticks_ > 100) {
           std::string source;
@@ -812,7 +839,7 @@ class Host {
   bool processFailed_ = false;
   ProcessFailedKind failedKind_ = ProcessFailedKind::BrowserProcessExited;
   std::string lastJson_;
-  int moveFocusNext_ = 0, messagesSeen_ = 0;
+  int moveFocusNext_ = 0, messagesSeen_ = 0, fullScreenChanges_ = 0;
   int titleChanges_ = 0, historyChanges_ = 0, contentLoadings_ = 0, sourceChanges_ = 0;
   GtkWidget* source_ = nullptr;
   bool dropped_ = false;

@@ -196,12 +196,13 @@ TEST(EngineMouse, DropGuardAndContextMenuSetting) {
   }
 }
 
-TEST(EngineLifecycle, BoundsCancelCrashAndClose) {
+TEST(EngineLifecycle, BoundsFullScreenCancelCrashAndClose) {
   TempDir data;
   ExpectAllPass(RunHost("lifecycle", data.path(), ""),
-                {"bounds-size-the-view", "cancelled-navigation-completes-as-cancelled",
-                 "cancelled-navigation-stays", "process-failed-raised", "closed-controller-refuses",
-                 "closed-view-refuses", "settings-outlive-close"});
+                {"bounds-size-the-view", "fullscreen-entered", "fullscreen-left",
+                 "cancelled-navigation-completes-as-cancelled", "cancelled-navigation-stays",
+                 "process-failed-raised", "closed-controller-refuses", "closed-view-refuses",
+                 "settings-outlive-close"});
 }
 
 TEST(EngineSettings, ScriptsAndWebMessagesOff) {
@@ -264,6 +265,23 @@ TEST_F(LoaderExports, CompareBrowserVersions) {
     }
   }
   EXPECT_EQ(compare(nullptr, "1", nullptr), kru::E_POINTER);
+}
+
+// The installation check loads the library, asks for the version and unloads it;
+// the browser control loads it again later.
+TEST_F(LoaderExports, SurvivesUnloadAndReload) {
+  void* second = dlopen(KRU_ENGINE_LOADER, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(second, nullptr);
+  auto before = dlsym(second, "GetAvailableCoreWebView2BrowserVersionString");
+  EXPECT_EQ(dlclose(second), 0);
+  void* third = dlopen(KRU_ENGINE_LOADER, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(third, nullptr);
+  EXPECT_EQ(dlsym(third, "GetAvailableCoreWebView2BrowserVersionString"), before);
+  char* version = nullptr;
+  EXPECT_EQ(
+      reinterpret_cast<PFN_GetAvailableCoreWebView2BrowserVersionString>(before)(nullptr, &version),
+      kru::S_OK);
+  free(version);
 }
 
 TEST_F(LoaderExports, EnvironmentNeedsAHandler) {
