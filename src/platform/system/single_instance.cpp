@@ -40,6 +40,19 @@ TLockResult AcquireSingleInstanceLock(const std::string& id) {
   const std::string path = SingleInstanceLockPath(id);
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return TLockResult::Failed;
+  // flock() turns an exclusive lock into a shared one by dropping it first; a second
+  // guard lock keeps another start from slipping into that gap.
+  const std::string guardPath = path + ".guard";
+  const int guard = open(guardPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (guard < 0 || flock(guard, LOCK_EX) != 0) {
+    if (guard >= 0) close(guard);
+    close(fd);
+    return TLockResult::Failed;
+  }
+  struct GuardRelease {
+    int fd;
+    ~GuardRelease() { close(fd); }
+  } release{guard};
   // Nobody else holds any share: we are first. Keep a shared lock either way; the
   // descriptor stays open, so the share lives as long as the process.
   TLockResult result = TLockResult::HeldElsewhere;
