@@ -12,13 +12,7 @@ packed=$out/KestruneNotes
 "$bin/kestrune" pack "$root/examples" -o "$packed" >/dev/null
 echo "Packed examples/ into $packed"
 
-# The runtime shows the application once it hosts the browser form; until then the
-# browser form's own host window runs the packed archive the same way.
-if grep -qs "TBrowserForm" "$root"/src/runtime/*.cpp; then
-  run=("$packed")
-else
-  run=("$bin/browser_host" --loader "$bin/libkru_webview2_loader.so" --packed "$packed")
-fi
+run=("$packed")
 
 if [ -n "${DISPLAY:-}" ]; then
   exec "${run[@]}"
