@@ -268,20 +268,21 @@ TEST_F(LoaderExports, CompareBrowserVersions) {
 }
 
 // The installation check loads the library, asks for the version and unloads it;
-// the browser control loads it again later.
-TEST_F(LoaderExports, SurvivesUnloadAndReload) {
-  void* second = dlopen(KRU_ENGINE_LOADER, RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(second, nullptr);
-  auto before = dlsym(second, "GetAvailableCoreWebView2BrowserVersionString");
-  EXPECT_EQ(dlclose(second), 0);
-  void* third = dlopen(KRU_ENGINE_LOADER, RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(third, nullptr);
-  EXPECT_EQ(dlsym(third, "GetAvailableCoreWebView2BrowserVersionString"), before);
-  char* version = nullptr;
-  EXPECT_EQ(
-      reinterpret_cast<PFN_GetAvailableCoreWebView2BrowserVersionString>(before)(nullptr, &version),
-      kru::S_OK);
-  free(version);
+// the browser control loads it again later. The engine libraries it pulls in cannot
+// be unloaded safely, so it stays resident after the last dlclose().
+TEST_F(LoaderExports, StaysLoadedAfterTheLastClose) {
+  ASSERT_NE(library_, nullptr);
+  EXPECT_EQ(dlclose(library_), 0);
+  library_ = nullptr;
+  void* still = dlopen(KRU_ENGINE_LOADER, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+  EXPECT_NE(still, nullptr);
+  library_ = still ? still : dlopen(KRU_ENGINE_LOADER, RTLD_NOW | RTLD_LOCAL);
+  auto version = Get<PFN_GetAvailableCoreWebView2BrowserVersionString>(
+      "GetAvailableCoreWebView2BrowserVersionString");
+  ASSERT_NE(version, nullptr);
+  char* text = nullptr;
+  EXPECT_EQ(version(nullptr, &text), kru::S_OK);
+  free(text);
 }
 
 TEST_F(LoaderExports, EnvironmentNeedsAHandler) {
