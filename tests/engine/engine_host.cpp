@@ -4,7 +4,7 @@
 // the results; the host adds its own and prints one line per check:
 //   RESULT <name> PASS|FAIL <detail>
 // then DONE. Usage:
-//   kru_engine_host --loader PATH --data DIR --scenario page|storage-write|storage-read|keys|nozoom
+//   kru_engine_host --loader PATH --data DIR --scenario NAME [--out FILE]
 #include <dlfcn.h>
 #include <gtk/gtk.h>
 #include <signal.h>
@@ -35,6 +35,13 @@ struct Resource {
 
 std::vector<std::uint8_t> Bytes(const std::string& s) {
   return {s.begin(), s.end()};
+}
+
+// Results go to the file given with --out (else stdout): the engine's helper processes
+// inherit stdout and may keep it open for a while after the host has ended.
+FILE* gOut = nullptr;
+FILE* Out() {
+  return gOut ? gOut : stdout;
 }
 
 std::vector<std::uint8_t> ReadFile(const char* path) {
@@ -241,6 +248,36 @@ const char* kDropGuard =
     "\rwindow.addEventListener(\"dragover\", function(e){e.preventDefault();},false);"
     "\rwindow.addEventListener(\"drop\", function(e){e.preventDefault();}, false);";
 
+// A one-page web server on 127.0.0.1 standing for a site that is not the application.
+int StartForeignSite() {
+  // Threaded: WebKit may open a connection it does not use at once.
+  GSocketService* service = g_threaded_socket_service_new(4);
+  const guint16 port =
+      g_socket_listener_add_any_inet_port(G_SOCKET_LISTENER(service), nullptr, nullptr);
+  g_signal_connect(
+      service, "run",
+      G_CALLBACK(+[](GThreadedSocketService*, GSocketConnection* connection, GObject*,
+                     gpointer) -> gboolean {
+        GInputStream* in = g_io_stream_get_input_stream(G_IO_STREAM(connection));
+        char buffer[4096];
+        g_input_stream_read(in, buffer, sizeof buffer, nullptr, nullptr);
+        const std::string body =
+            "<!doctype html><html><body>foreign<script>window.addEventListener('load', function () "
+            "{"
+            " window.chrome.webview.postMessage({type: 'ready'}); });</script></body></html>";
+        const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                                  std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
+                                  body;
+        GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(connection));
+        g_output_stream_write_all(out, reply.data(), reply.size(), nullptr, nullptr, nullptr);
+        g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
+        return TRUE;
+      }),
+      nullptr);
+  g_socket_service_start(service);
+  return port;
+}
+
 class Host {
  public:
   Host(std::string scenario, std::map<std::string, Resource> files)
@@ -251,15 +288,15 @@ class Host {
     for (char& c : flat) {
       if (c == '\n' || c == '\r') c = ' ';
     }
-    std::printf("RESULT %s %s %s\n", name.c_str(), ok ? "PASS" : "FAIL", flat.c_str());
-    std::fflush(stdout);
+    std::fprintf(Out(), "RESULT %s %s %s\n", name.c_str(), ok ? "PASS" : "FAIL", flat.c_str());
+    std::fflush(Out());
   }
 
   void Finish(int code) {
     if (finished_) return;
     finished_ = true;
-    std::printf("DONE\n");
-    std::fflush(stdout);
+    std::fprintf(Out(), "DONE\n");
+    std::fflush(Out());
     exitCode_ = code;
     if (controller_) controller_->Close();
     gtk_main_quit();
@@ -434,9 +471,11 @@ class Host {
         scenario_ == "noscript")
       start = "file:///keys.html";
     if (scenario_ == "drop" || scenario_ == "drop-plain" || scenario_ == "menu" ||
-        scenario_ == "menu-allowed") {
+        scenario_ == "menu-allowed" || scenario_ == "notify") {
       start = "file:///drop.html";
     }
+    if (scenario_ == "notify-foreign")
+      start = "http://127.0.0.1:" + std::to_string(StartForeignSite()) + "/";
     webview_->Navigate(start);
   }
 
@@ -451,8 +490,10 @@ class Host {
     Result("first-navigation-completed", ok, "");
     std::string source;
     webview_->get_Source(&source);
-    Result("source-is-file-uri", source.rfind("file:///", 0) == 0, source);
-    Result("navigation-starting-file-uri", startUri_.rfind("file:///", 0) == 0, startUri_);
+    if (scenario_ != "notify-foreign") {
+      Result("source-is-file-uri", source.rfind("file:///", 0) == 0, source);
+      Result("navigation-starting-file-uri", startUri_.rfind("file:///", 0) == 0, startUri_);
+    }
     if (scenario_ == "noscript") return CheckNoScript();
     if (scenario_ != "page") return;
     ++pendingHostChecks_;
@@ -568,6 +609,12 @@ class Host {
     } else if (json.find("\"type\":\"ready\"") != std::string::npos) {
       if (scenario_ == "lifecycle") {
         g_timeout_add(100, &Host::LifecycleTick, this);
+      } else if (scenario_ == "notify" || scenario_ == "notify-foreign") {
+        // Scripts of the host count as a user gesture, which WebKit asks for here.
+        webview_->ExecuteScript(
+            "Notification.requestPermission().then(function (p) { "
+            "window.chrome.webview.postMessage('perm:' + p); }); 1",
+            nullptr);
       } else if (scenario_ == "menu" || scenario_ == "menu-allowed") {
         RightClick();
       } else if (scenario_ == "drop" || scenario_ == "drop-plain") {
@@ -575,6 +622,14 @@ class Host {
       } else {
         RunKeys();
       }
+    } else if (json.rfind("\"perm:", 0) == 0) {
+      // The host allows every request; only the application's own pages get it.
+      if (scenario_ == "notify") {
+        Result("notification-permission-granted", json == "\"perm:granted\"", json);
+      } else {
+        Result("foreign-site-not-granted", json != "\"perm:granted\"", json);
+      }
+      Finish(0);
     } else if (json.find("\"type\":\"dropped\"") != std::string::npos) {
       dropped_ = true;
     } else if (json.find("\"type\":\"done\"") != std::string::npos) {
@@ -896,13 +951,14 @@ int main(int argc, char** argv) {
     if (key == "--loader") loader = argv[i + 1];
     if (key == "--data") data = argv[i + 1];
     if (key == "--scenario") scenario = argv[i + 1];
+    if (key == "--out") gOut = std::fopen(argv[i + 1], "w");
   }
   gtk_init(&argc, &argv);
   setenv("WEBVIEW2_USER_DATA_FOLDER", data.c_str(), 1);
 
   void* library = dlopen(loader.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library) {
-    std::printf("RESULT loader-loaded FAIL %s\nDONE\n", dlerror());
+    std::fprintf(Out(), "RESULT loader-loaded FAIL %s\nDONE\n", dlerror());
     return 1;
   }
   auto create = reinterpret_cast<PFN_CreateCoreWebView2EnvironmentWithOptions>(
@@ -940,7 +996,7 @@ int main(int argc, char** argv) {
   HRESULT created = E_FAIL;
   std::thread([&] { created = create(nullptr, nullptr, nullptr, &handler); }).join();
   if (Failed(created)) {
-    std::printf("RESULT environment-requested FAIL %d\nDONE\n", created);
+    std::fprintf(Out(), "RESULT environment-requested FAIL %d\nDONE\n", created);
     return 1;
   }
   g_timeout_add_seconds(

@@ -23,24 +23,25 @@ struct HostRun {
 
 HostRun RunHost(const std::string& scenario, const std::string& dataDir, const char* browserArgs,
                 const std::string& loader = KRU_ENGINE_LOADER) {
-  std::vector<std::string> args = {KRU_ENGINE_HOST, "--loader",   loader,  "--data",
-                                   dataDir,         "--scenario", scenario};
+  const std::string out = dataDir + "/host-results.txt";
+  std::vector<std::string> args = {KRU_ENGINE_HOST, "--loader", loader,  "--data", dataDir,
+                                   "--scenario",    scenario,   "--out", out};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   gchar** env = g_get_environ();
   env = g_environ_setenv(env, "WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", browserArgs, TRUE);
-  gchar* out = nullptr;
-  gchar* err = nullptr;
   gint status = 0;
   HostRun run;
-  g_spawn_sync(nullptr, argv.data(), env, G_SPAWN_DEFAULT, nullptr, nullptr, &out, &err, &status,
-               nullptr);
+  // No pipes: only the host's own end is waited for, not the engine processes it leaves.
+  g_spawn_sync(nullptr, argv.data(), env, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, nullptr,
+               &status, nullptr);
   g_strfreev(env);
-  run.output = std::string(out ? out : "") + "\n--- stderr ---\n" + (err ? err : "");
-  std::istringstream lines(out ? out : "");
-  g_free(out);
-  g_free(err);
+  gchar* text = nullptr;
+  g_file_get_contents(out.c_str(), &text, nullptr, nullptr);
+  run.output = text ? text : "";
+  g_free(text);
+  std::istringstream lines(run.output);
   std::string line;
   while (std::getline(lines, line)) {
     if (line == "DONE") run.done = true;
@@ -209,6 +210,21 @@ TEST(EngineSettings, ScriptsAndWebMessagesOff) {
   TempDir data;
   ExpectAllPass(RunHost("noscript", data.path(), ""),
                 {"noscript-page-scripts-off-host-scripts-on", "noscript-web-messages-off"});
+}
+
+// The host says Allow to every permission request: granted to the application's pages
+// (with the user gesture WebKit asks for), never to another site.
+TEST(EnginePermissions, GrantedOnlyToTheApplication) {
+  struct Case {
+    const char* scenario;
+    const char* check;
+  };
+  for (const Case& c : {Case{"notify", "notification-permission-granted"},
+                        Case{"notify-foreign", "foreign-site-not-granted"}}) {
+    SCOPED_TRACE(c.scenario);
+    TempDir data;
+    ExpectAllPass(RunHost(c.scenario, data.path(), ""), {c.check});
+  }
 }
 
 // ---- the loader's C exports ----

@@ -43,8 +43,8 @@
 // - No DevTools protocol (GetDevToolsProtocolEventReceiver gives E_NOT_SUPPORTED).
 // - No status bar; IsStatusBarEnabled is kept but changes nothing.
 // - Inside the page, location.href and the origin are "kru-app://app/…", not file:///.
-// - Web notifications: WebKit refuses Notification.requestPermission() for the
-//   application's origin without asking the host.
+// - Notification.requestPermission() reaches PermissionRequested only from a user
+//   gesture (WebKit's rule); without one WebKit answers "denied" by itself.
 #pragma once
 
 #include <algorithm>
