@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/ui/form.h"
 #include "shared/browser/browser_form.h"
@@ -12,6 +13,35 @@ namespace kru {
 
 namespace {
 
+bool operator==(const TBridgeBounds& a, const TBridgeBounds& b) {
+  return a.Left == b.Left && a.Top == b.Top && a.Width == b.Width && a.Height == b.Height;
+}
+
+// The window manager applies a new position, size or state a moment after the
+// request. A page that sets them and reads them back at once must get what it
+// asked for, so the request is reported until the window shows it, or for a
+// short while when the window manager changed it.
+template <typename T>
+class TRequested {
+ public:
+  void Set(const T& value) {
+    FValue = value;
+    FUntil = g_get_monotonic_time() + kPatience;
+  }
+  T Read(const T& live) const {
+    if (FValue) {
+      if (!(live == *FValue) && g_get_monotonic_time() < FUntil) return *FValue;
+      FValue.reset();
+    }
+    return live;
+  }
+
+ private:
+  static constexpr gint64 kPatience = 2 * G_USEC_PER_SEC;
+  mutable std::optional<T> FValue;
+  gint64 FUntil = 0;
+};
+
 class TFormBridgeWindow : public IBridgeMainWindow {
  public:
   explicit TFormBridgeWindow(TCustomForm& form) : FForm(form) {}
@@ -19,10 +49,12 @@ class TFormBridgeWindow : public IBridgeMainWindow {
   std::string Caption() const override { return FForm.Caption(); }
   void SetCaption(const std::string& caption) override { FForm.SetCaption(caption); }
   TBridgeBounds Bounds() const override {
-    return {FForm.Left(), FForm.Top(), FForm.Width(), FForm.Height()};
+    return FBounds.Read({FForm.Left(), FForm.Top(), FForm.Width(), FForm.Height()});
   }
   void SetBounds(const TBridgeBounds& b) override {
     FForm.SetBounds(b.Left, b.Top, b.Width, b.Height);
+    // The form takes sizes below 1 as 1.
+    FBounds.Set({b.Left, b.Top, std::max(b.Width, 1), std::max(b.Height, 1)});
   }
   TBridgeBorder Border() const override {
     switch (FForm.BorderStyle()) {
@@ -47,7 +79,8 @@ class TFormBridgeWindow : public IBridgeMainWindow {
         TFormBorderStyle::bsToolWindow, TFormBorderStyle::bsSizeToolWin};
     FForm.SetBorderStyle(kStyles[static_cast<int>(border)]);
   }
-  TBridgeWindowState State() const override {
+  TBridgeWindowState State() const override { return FState.Read(LiveState()); }
+  TBridgeWindowState LiveState() const {
     switch (FForm.WindowState()) {
       case TWindowState::wsMinimized:
         return TBridgeWindowState::Minimized;
@@ -61,6 +94,7 @@ class TFormBridgeWindow : public IBridgeMainWindow {
     FForm.SetWindowState(state == TBridgeWindowState::Minimized   ? TWindowState::wsMinimized
                          : state == TBridgeWindowState::Maximized ? TWindowState::wsMaximized
                                                                   : TWindowState::wsNormal);
+    FState.Set(state);
   }
   bool StaysOnTop() const override { return FForm.FormStyle() == TFormStyle::fsStayOnTop; }
   void SetStaysOnTop(bool onTop) override {
@@ -72,6 +106,8 @@ class TFormBridgeWindow : public IBridgeMainWindow {
 
  private:
   TCustomForm& FForm;
+  TRequested<TBridgeBounds> FBounds;
+  TRequested<TBridgeWindowState> FState;
 };
 
 class TEdgeBridgeBrowser : public IBridgeBrowser {

@@ -1,0 +1,281 @@
+/* Drives the page side of the runtime bridge tests. The scenario named by
+   window.KRU_SCENARIO (scenario.js, written by the test) is a list of steps;
+   step 0 runs when the page has loaded, each press of the key n runs the
+   next one. A step's result goes to the document title as
+   "kru-test <step> <json>", which the window caption follows. */
+(function () {
+  "use strict";
+
+  var index = -1;
+  var busy = false;
+  var settled = {};
+  var saved = {};
+
+  function report(value) {
+    var text = "kru-test " + index + " " + JSON.stringify(value);
+    document.title = text;
+    document.getElementById("log").textContent += text + "\n";
+  }
+
+  // The result of a call, or {rejected: reason}.
+  async function value(promise) {
+    try {
+      return await promise;
+    } catch (reason) {
+      return { rejected: reason };
+    }
+  }
+
+  // Watches a call that is expected never to answer.
+  function track(label, promise) {
+    settled[label] = "pending";
+    promise.then(
+      function () { settled[label] = "resolved"; },
+      function () { settled[label] = "rejected"; });
+  }
+
+  // Replies come in the order of the requests: once hello has answered,
+  // every earlier call that was going to answer has answered.
+  function barrier() {
+    return kru.hello();
+  }
+
+  async function waitFor(check, ms) {
+    var end = Date.now() + ms;
+    while (!check() && Date.now() < end) {
+      await new Promise(function (r) { setTimeout(r, 50); });
+    }
+    return check();
+  }
+
+  async function windowFacts() {
+    return {
+      inFullscreen: await value(kru.app.inFullscreen()),
+      style: await value(kru.window.getStyle()),
+      state: await value(kru.window.getState()),
+      border: await value(kru.window.getBorder()),
+      size: await value(kru.window.getSize())
+    };
+  }
+
+  var scenarios = {
+    calls: [
+      async function () {
+        var r = await windowFacts();
+        r.hello = await value(kru.hello());
+        r.isRuntime = await value(kru.isRuntime());
+        r.zoom = await value(kru.window.getZoom());
+        r.title = await value(kru.window.getTitle());
+        return r;
+      },
+      async function () {
+        var set = await value(kru.window.setSize({ left: 100, top: 80, width: 700, height: 500 }));
+        return { set: set, size: await value(kru.window.getSize()) };
+      },
+      async function () {
+        var set = await value(kru.window.setSize({ width: "720.5" }));
+        return { set: set, size: await value(kru.window.getSize()) };
+      },
+      async function () {
+        var set = await value(kru.window.setStyle({ style: "ontop" }));
+        return { set: set, style: await value(kru.window.getStyle()) };
+      },
+      async function () {
+        var set = await value(kru.window.setStyle({ style: "OnTop" }));
+        return { set: set, style: await value(kru.window.getStyle()) };
+      },
+      async function () {
+        var set = await value(kru.window.setState({ state: "maximized" }));
+        return { set: set, state: await value(kru.window.getState()) };
+      },
+      async function () {
+        var set = await value(kru.window.setState({ state: "normal" }));
+        return { set: set, state: await value(kru.window.getState()) };
+      },
+      async function () {
+        var set = await value(kru.window.setState({ state: "minimized" }));
+        return { set: set, state: await value(kru.window.getState()) };
+      },
+      async function () {
+        // The person brought the window back through the window manager.
+        var before = await value(kru.window.getState());
+        var set = await value(kru.window.setState({ state: "Maximized" }));
+        return { before: before, set: set, state: await value(kru.window.getState()) };
+      },
+      async function () {
+        var width = window.innerWidth;
+        var r = { width: width };
+        r.set = await value(kru.window.setZoom({ factor: 1.5 }));
+        r.zoom = await value(kru.window.getZoom());
+        await waitFor(function () { return window.innerWidth !== width; }, 5000);
+        r.zoomedWidth = window.innerWidth;
+        r.setComma = await value(kru.window.setZoom({ factor: "1,5" }));
+        r.zoomAfterComma = await value(kru.window.getZoom());
+        r.setText = await value(kru.window.setZoom({ factor: "1.25" }));
+        r.zoomText = await value(kru.window.getZoom());
+        await value(kru.window.setZoom({ factor: 1 }));
+        return r;
+      },
+      async function () {
+        saved.set = await value(kru.window.setTitle({ title: "Say \"hi\" \\ there" }));
+        saved.title = await value(kru.window.getTitle());
+        return undefined;  // the caption now shows the new title
+      },
+      async function () {
+        return saved;
+      },
+      async function () {
+        track("none", kru.window.setBorder({ border: "none" }));
+        await barrier();
+        return { border: await value(kru.window.getBorder()), settled: settled };
+      },
+      async function () {
+        track("toolwindow", kru.window.setBorder({ border: "toolwindow" }));
+        await barrier();
+        var r = { border: await value(kru.window.getBorder()) };
+        track("bogus", kru.window.setBorder({ border: "Sizeable" }));
+        await barrier();
+        r.afterBogus = await value(kru.window.getBorder());
+        return r;
+      },
+      async function () {
+        var r = {};
+        track("default", kru.window.setBorder({}));
+        await barrier();
+        r.afterDefault = await value(kru.window.getBorder());
+        r.settled = settled;
+        return r;
+      },
+      async function () {
+        track("enter1", kru.app.enterFullscreen());
+        track("enter2", kru.app.enterFullscreen());
+        await barrier();
+        var r = await windowFacts();
+        r.settled = settled;
+        return r;
+      },
+      async function () {
+        track("exit", kru.app.exitFullscreen());
+        await barrier();
+        var r = await windowFacts();
+        r.settled = settled;
+        return r;
+      },
+      async function () {
+        return { missing: await value(kru.app.navigate({})) };
+      },
+      async function () {
+        await value(kru.app.navigate({ url: "file:///second.html" }));
+        return undefined;  // the second page reports itself
+      }
+    ],
+
+    startFullscreen: [
+      async function () {
+        return await windowFacts();
+      },
+      async function () {
+        track("exit", kru.app.exitFullscreen());
+        await barrier();
+        var r = await windowFacts();
+        r.settled = settled;
+        return r;
+      }
+    ],
+
+    args: [
+      async function () {
+        return { args: await value(kru.app.getArgs()) };
+      }
+    ],
+
+    zoom: [
+      async function () {
+        var set = await value(kru.window.setZoom({ factor: 1.5 }));
+        return { set: set, zoom: await value(kru.window.getZoom()) };
+      }
+    ],
+
+    closeDefault: [
+      async function () {
+        return "ready";
+      }
+    ],
+
+    closeRefused: [
+      async function () {
+        var asked = 0;
+        kru.events.onCloseQuery = function () {
+          asked++;
+          report({ asked: asked });
+        };
+        return "ready";
+      },
+      async function () {
+        kru.app.close();
+        return "closing";
+      }
+    ],
+
+    malformed: [
+      async function () {
+        var webview = window.chrome.webview;
+        var replies = {};
+        webview.addEventListener("message", function (event) {
+          var data = event.data;
+          if (data && typeof data.uuid === "string" && data.uuid.indexOf("raw-") === 0) {
+            replies[data.uuid] = { success: data.success, result: data.result };
+          }
+        });
+        var messages = [
+          "not json at all",
+          "{\"id\": 10001, \"uuid\": \"raw-in-a-string\", \"data\": {}}",
+          null,
+          [10001, "raw-array", {}],
+          42,
+          { id: 99999, uuid: "raw-unknown-id", data: {} },
+          { id: 1.5, uuid: "raw-fraction-id", data: {} },
+          { id: "ten", uuid: "raw-text-id", data: {} },
+          { id: {}, uuid: "raw-object-id", data: {} },
+          { id: 10001, data: {} },
+          { id: 10001, uuid: {}, data: {} },
+          { id: 10001, uuid: "raw-no-data" },
+          { id: 10001, uuid: "raw-data-not-object", data: 5 },
+          { id: 60006, uuid: "raw-object-argument", data: { title: { a: 1 } } },
+          { id: "10001", uuid: "raw-id-as-text", data: {} },
+          { id: " 0x2711", uuid: "raw-id-as-hex", data: {} }
+        ];
+        messages.forEach(function (m) { webview.postMessage(m); });
+        var hellos = await Promise.all([kru.hello(), kru.hello(), kru.isRuntime()]);
+        return { replies: replies, after: hellos, title: await value(kru.window.getTitle()) };
+      }
+    ]
+  };
+
+  var steps = scenarios[window.KRU_SCENARIO] || [];
+
+  async function next() {
+    if (busy) {
+      return;
+    }
+    busy = true;
+    index++;
+    var step = steps[index];
+    try {
+      var result = step ? await step() : "end";
+      if (result !== undefined) {
+        report(result);
+      }
+    } catch (error) {
+      report({ error: String(error) });
+    }
+    busy = false;
+  }
+
+  document.addEventListener("keydown", function (event) {
+    if (event.key === "n") {
+      next();
+    }
+  });
+  window.addEventListener("load", next);
+})();

@@ -1,0 +1,491 @@
+// The page bridge as a person meets it: a fixture application packed with kestrune around
+// the real runtime and engine, started in a real window. Its page (app/harness.js) calls
+// window.kru step by step and puts each step's result into the document title, which the
+// window caption follows (App/DynamicAppTitle=1); the test reads the caption and what the
+// window manager says about the window, then clicks into the page and presses n for the
+// next step. Runs inside its own display (tests/support/with_display.sh).
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui_support.h"
+
+namespace kru {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using namespace uitest;
+
+constexpr char kAppID[] = "kru.test.bridge";
+constexpr char kAppName[] = "Bridge Test";
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// What the window manager says about the main window.
+struct TWindowFacts {
+  TGeometry Client;         // the window itself, frame excluded
+  std::vector<int> Frame;   // left, right, top, bottom
+  std::string State, Type;  // _NET_WM_STATE, _NET_WM_WINDOW_TYPE
+
+  int OuterLeft() const { return Client.X - Frame[0]; }
+  int OuterTop() const { return Client.Y - Frame[2]; }
+  bool Framed() const { return Frame[2] > 0; }
+  bool Maximized() const {
+    return Has(State, "_NET_WM_STATE_MAXIMIZED_VERT") && Has(State, "_NET_WM_STATE_MAXIMIZED_HORZ");
+  }
+  bool Above() const { return Has(State, "_NET_WM_STATE_ABOVE"); }
+  bool Hidden() const { return Has(State, "_NET_WM_STATE_HIDDEN"); }
+};
+
+std::ostream& operator<<(std::ostream& out, const TWindowFacts& f) {
+  return out << "window at " << f.Client.X << "," << f.Client.Y << " size " << f.Client.Width << "x"
+             << f.Client.Height << " frame " << f.Frame[0] << "," << f.Frame[1] << "," << f.Frame[2]
+             << "," << f.Frame[3] << "\n"
+             << f.State << f.Type;
+}
+
+// One started application and its main window.
+class TRunningApp {
+ public:
+  explicit TRunningApp(std::unique_ptr<TProcess> process) : process_(std::move(process)) {}
+
+  TProcess& Process() { return *process_; }
+
+  // The main window. Changing the border makes a new native window, so the window is looked
+  // up again by its process whenever the one known before is gone.
+  std::string Window() {
+    if (!window_.empty() && !Trimmed(Capture({"xdotool", "getwindowname", window_})).empty())
+      return window_;
+    const auto ids = FindWindows(".*", process_->Pid());
+    window_ = ids.empty() ? "" : ids.front();
+    return window_;
+  }
+
+  std::string Caption() {
+    const std::string w = Window();
+    return w.empty() ? "" : Trimmed(Capture({"xdotool", "getwindowname", w}));
+  }
+
+  // Polls until the caption is `caption`.
+  bool WaitCaption(const std::string& caption, double seconds = 30) {
+    return WaitUntil([&] { return Caption() == caption; }, seconds);
+  }
+
+  // Polls until the page has reported step `step`, and returns its result.
+  json WaitStep(int step, double seconds = 60) {
+    const std::string prefix = "kru-test " + std::to_string(step) + " ";
+    std::string caption;
+    WaitUntil(
+        [&] {
+          caption = Caption();
+          return caption.rfind(prefix, 0) == 0;
+        },
+        seconds);
+    if (caption.rfind(prefix, 0) != 0) {
+      ADD_FAILURE() << "the page did not report step " << step << "; caption: " << caption;
+      return json();
+    }
+    return json::parse(caption.substr(prefix.size()), nullptr, false);
+  }
+
+  // Clicks into the page, as a person does before typing, and presses a key.
+  void Press(const std::string& key) {
+    const std::string w = Window();
+    ASSERT_FALSE(w.empty()) << "no window to press " << key << " in";
+    // A minimized window comes back first; the click must land on the mapped window.
+    const bool ready = WaitUntil(
+        [&] {
+          Capture({"xdotool", "windowactivate", "--sync", w});
+          return Has(Capture({"xwininfo", "-id", w}), "IsViewable") &&
+                 Trimmed(Capture({"xdotool", "getactivewindow"})) == w;
+        },
+        15);
+    EXPECT_TRUE(ready) << "the window did not become active to receive " << key;
+    Capture({"xdotool", "mousemove", "--window", w, "40", "60", "click", "1"});
+    Capture({"xdotool", "key", key});
+  }
+
+  // Presses n and returns the result of the step that follows. Right after the window came
+  // back from minimized or was made anew for another border, the engine can miss the first
+  // click and key, so the press is repeated until the page moves on.
+  json Next(int step) {
+    const std::string prefix = "kru-test " + std::to_string(step) + " ";
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      Press("n");
+      if (WaitUntil([&] { return Caption().rfind(prefix, 0) == 0; }, 8)) break;
+    }
+    return WaitStep(step, 5);
+  }
+
+  TWindowFacts Facts() {
+    const std::string w = Window();
+    return {Geometry(w), FrameExtents(w), Prop(w, "_NET_WM_STATE"), Prop(w, "_NET_WM_WINDOW_TYPE")};
+  }
+
+  // Polls until what the window manager reports satisfies `holds`; the last facts are kept
+  // for the failure message.
+  template <typename Check>
+  bool WaitFacts(Check holds, TWindowFacts& facts, double seconds = 10) {
+    return WaitUntil(
+        [&] {
+          if (Window().empty()) return false;
+          facts = Facts();
+          return holds(facts);
+        },
+        seconds);
+  }
+
+ private:
+  std::unique_ptr<TProcess> process_;
+  std::string window_;
+};
+
+class RuntimeBridge : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kru-runtime-bridge-XXXXXX";
+    ASSERT_NE(g_mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    fs::create_directories(dir_ / "home");
+    env_ = {{"HOME", (dir_ / "home").string()},
+            {"XDG_DATA_HOME", (dir_ / "home" / "data").string()},
+            {"XDG_CACHE_HOME", (dir_ / "home" / "cache").string()},
+            {"XDG_CONFIG_HOME", (dir_ / "home" / "config").string()},
+            {"LANG", "C.UTF-8"},
+            {"UNSET:LC_ALL", ""},
+            {"UNSET:LC_NUMERIC", ""}};
+  }
+
+  void TearDown() override {
+    apps_.clear();  // kills whatever is still running
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  // Packs the fixture application with the given scenario and extra kru.ini lines.
+  fs::path Pack(const std::string& scenario, const std::string& settings = "") {
+    const fs::path project = dir_ / ("project-" + scenario);
+    fs::create_directories(project);
+    fs::copy(KRU_FIXTURE_APP_DIR, project / "site", fs::copy_options::recursive);
+    WriteText(project / "site" / "scenario.js", "window.KRU_SCENARIO = \"" + scenario + "\";\n");
+    WriteText(project / "kru.ini", std::string("[App]\r\nID=") + kAppID + "\r\nName=" + kAppName +
+                                       "\r\nDirName=site\r\nDynamicAppTitle=1\r\n" + settings);
+    const fs::path exe = dir_ / ("BridgeApp-" + scenario);
+    int exitCode = -1;
+    const std::string output =
+        Capture({KRU_KESTRUNE_PATH, "pack", project.string(), "-o", exe.string(), "--runtime",
+                 KRU_RUNTIME_PATH, "--loader", KRU_LOADER_PATH},
+                &exitCode);
+    EXPECT_EQ(exitCode, 0) << output;
+    return exe;
+  }
+
+  // Starts a packed application and waits for its window.
+  TRunningApp& Start(const fs::path& exe, const std::vector<std::string>& args = {},
+                     const std::map<std::string, std::string>& env = {}) {
+    auto all = env_;
+    for (const auto& [key, value] : env) all[key] = value;
+    std::vector<std::string> argv = {exe.string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    apps_.push_back(std::make_unique<TRunningApp>(std::make_unique<TProcess>(argv, all)));
+    TRunningApp& app = *apps_.back();
+    WaitUntil([&] { return !app.Window().empty() || !app.Process().Running(); }, 90);
+    EXPECT_FALSE(app.Window().empty()) << "the application showed no window";
+    return app;
+  }
+
+  fs::path dir_;
+  std::map<std::string, std::string> env_;
+  std::vector<std::unique_ptr<TRunningApp>> apps_;
+};
+
+TEST_F(RuntimeBridge, PageCallsEveryApplicationAndWindowFunction) {
+  TRunningApp& app = Start(Pack("calls", "Width=640\r\nHeight=480\r\n"));
+  TWindowFacts x;
+
+  // What the page is told at the start matches the window on the screen.
+  json r = app.WaitStep(0);
+  ASSERT_FALSE(r.is_null());
+  EXPECT_EQ(r["hello"], "2025.20");
+  EXPECT_EQ(r["isRuntime"], true);
+  EXPECT_EQ(r["inFullscreen"], false);
+  EXPECT_EQ(r["style"], "normal");
+  EXPECT_EQ(r["state"], "normal");
+  EXPECT_EQ(r["border"], "sizeable");
+  EXPECT_EQ(r["zoom"], "1");
+  x = app.Facts();
+  EXPECT_EQ(r["size"], (json{{"top", x.OuterTop()},
+                             {"left", x.OuterLeft()},
+                             {"width", x.Client.Width},
+                             {"height", x.Client.Height}}))
+      << x;
+  EXPECT_EQ(x.Client.Width, 640);
+  EXPECT_EQ(x.Client.Height, 480);
+
+  // setSize moves and sizes the window in one step; the page reads the new bounds at once.
+  r = app.Next(1);
+  ASSERT_FALSE(r.is_null()) << "the page and the test are out of step";
+  EXPECT_EQ(r["set"], true);
+  EXPECT_EQ(r["size"], (json{{"top", 80}, {"left", 100}, {"width", 700}, {"height", 500}}));
+  EXPECT_TRUE(app.WaitFacts(
+      [](const TWindowFacts& f) {
+        return f.OuterLeft() == 100 && f.OuterTop() == 80 && f.Client.Width == 700 &&
+               f.Client.Height == 500;
+      },
+      x))
+      << x;
+
+  // Only the width, given as "720.5": position and height stay.
+  r = app.Next(2);
+  ASSERT_FALSE(r.is_null()) << "the page and the test are out of step";
+  EXPECT_EQ(r["size"], (json{{"top", 80}, {"left", 100}, {"width", 720}, {"height", 500}}));
+  EXPECT_TRUE(app.WaitFacts(
+      [](const TWindowFacts& f) {
+        return f.OuterLeft() == 100 && f.Client.Width == 720 && f.Client.Height == 500;
+      },
+      x))
+      << x;
+
+  // Stay on top, then "OnTop" (wrong case) makes it an ordinary window again.
+  r = app.Next(3);
+  ASSERT_FALSE(r.is_null()) << "the page and the test are out of step";
+  EXPECT_EQ(r, (json{{"set", true}, {"style", "ontop"}}));
+  EXPECT_TRUE(app.WaitFacts([](const TWindowFacts& f) { return f.Above(); }, x)) << x;
+  r = app.Next(4);
+  ASSERT_FALSE(r.is_null()) << "the page and the test are out of step";
+  EXPECT_EQ(r, (json{{"set", true}, {"style", "normal"}}));
+  EXPECT_TRUE(app.WaitFacts([](const TWindowFacts& f) { return !f.Above(); }, x)) << x;
+
+  // States, each read back by the page right after setting it.
+  const struct {
+    const char* state;
+    bool (*holds)(const TWindowFacts&);
+  } states[] = {
+      {"maximized", [](const TWindowFacts& f) { return f.Maximized() && !f.Hidden(); }},
+      {"normal",
+       [](const TWindowFacts& f) {
+         return !f.Maximized() && !f.Hidden() && f.Client.Width == 720 && f.Client.Height == 500;
+       }},
+      {"minimized", [](const TWindowFacts& f) { return f.Hidden(); }},
+  };
+  int step = 5;
+  for (const auto& row : states) {
+    r = app.Next(step++);
+    ASSERT_FALSE(r.is_null()) << "the page and the test are out of step";
+    EXPECT_EQ(r, (json{{"set", true}, {"state", row.state}})) << row.state;
+    EXPECT_TRUE(app.WaitFacts(row.holds, x)) << row.state << ": " << x;
+  }
+  // The person brings the window back; the page sees it and an unknown state changes nothing.
+  r = app.Next(8);
+  ASSERT_FALSE(r.is_null()) << "the page and the test are out of step";
+  EXPECT_EQ(r, (json{{"before", "normal"}, {"set", true}, {"state", "normal"}}));
+  EXPECT_TRUE(app.WaitFacts([](const TWindowFacts& f) { return !f.Hidden() && !f.Maximized(); }, x))
+      << x;
+
+  // Zoom: the page really is shown larger (fewer CSS pixels across), a comma is refused.
+  r = app.Next(9);
+  ASSERT_FALSE(r.is_null()) << "the page and the test are out of step";
+  EXPECT_EQ(r["set"], true);
+  EXPECT_EQ(r["zoom"], "1.5");
+  EXPECT_NEAR(r.value("zoomedWidth", 0.0), r.value("width", 0.0) / 1.5, 2.0) << r;
+  EXPECT_EQ(r["setComma"], false);
+  EXPECT_EQ(r["zoomAfterComma"], "1");
+  EXPECT_EQ(r["setText"], true);
+  EXPECT_EQ(r["zoomText"], "1.25");
+
+  // setTitle: the caption shows the text unchanged and getTitle gives it back.
+  const std::string title = "Say \"hi\" \\ there";
+  app.Press("n");
+  EXPECT_TRUE(app.WaitCaption(title)) << app.Caption();
+  r = app.Next(11);
+  ASSERT_FALSE(r.is_null()) << "the page and the test are out of step";
+  EXPECT_EQ(r, (json{{"set", true}, {"title", title}}));
+
+  // Borders: setBorder never answers; the window manager shows the border asked for.
+  r = app.Next(12);
+  ASSERT_FALSE(r.is_null()) << "the page and the test are out of step";
+  EXPECT_EQ(r, (json{{"border", "none"}, {"settled", {{"none", "pending"}}}}));
+  EXPECT_TRUE(app.WaitFacts([](const TWindowFacts& f) { return !f.Framed(); }, x)) << x;
+  r = app.Next(13);
+  ASSERT_FALSE(r.is_null()) << "the page and the test are out of step";
+  EXPECT_EQ(r["border"], "toolwindow");
+  EXPECT_EQ(r["afterBogus"], "toolwindow");
+  EXPECT_TRUE(app.WaitFacts([](const TWindowFacts& f) { return Has(f.Type, "UTILITY"); }, x)) << x;
+  r = app.Next(14);
+  ASSERT_FALSE(r.is_null()) << "the page and the test are out of step";
+  EXPECT_EQ(r["afterDefault"], "sizeable");
+  EXPECT_EQ(r["settled"], (json{{"none", "pending"},
+                                {"toolwindow", "pending"},
+                                {"bogus", "pending"},
+                                {"default", "pending"}}));
+  EXPECT_TRUE(app.WaitFacts(
+      [](const TWindowFacts& f) { return f.Framed() && Has(f.Type, "_NET_WM_WINDOW_TYPE_NORMAL"); },
+      x))
+      << x;
+
+  // Full screen entered twice, left once: none of the three calls answers.
+  r = app.Next(15);
+  ASSERT_FALSE(r.is_null()) << "the page and the test are out of step";
+  EXPECT_EQ(r["inFullscreen"], true);
+  EXPECT_EQ(r["border"], "none");
+  EXPECT_EQ(r["state"], "maximized");
+  EXPECT_EQ(r["settled"]["enter1"], "pending");
+  EXPECT_EQ(r["settled"]["enter2"], "pending");
+  EXPECT_TRUE(app.WaitFacts(
+      [](const TWindowFacts& f) {
+        return f.Maximized() && !f.Framed() && f.Client.Width == 1280 && f.Client.Height == 1024;
+      },
+      x))
+      << x;
+  r = app.Next(16);
+  ASSERT_FALSE(r.is_null()) << "the page and the test are out of step";
+  EXPECT_EQ(r["inFullscreen"], false);
+  EXPECT_EQ(r["border"], "sizeable");
+  EXPECT_EQ(r["state"], "normal");
+  EXPECT_EQ(r["settled"]["enter1"], "pending");
+  EXPECT_EQ(r["settled"]["enter2"], "pending");
+  EXPECT_EQ(r["settled"]["exit"], "pending");
+  EXPECT_TRUE(app.WaitFacts([](const TWindowFacts& f) { return !f.Maximized() && f.Framed(); }, x))
+      << x;
+
+  // navigate: no url is refused, a page of the application is shown.
+  r = app.Next(17);
+  ASSERT_FALSE(r.is_null()) << "the page and the test are out of step";
+  EXPECT_EQ(r, (json{{"missing", {{"rejected", "Missing url"}}}}));
+  app.Press("n");
+  std::string caption;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        caption = app.Caption();
+        return caption.rfind("kru-second ", 0) == 0;
+      },
+      30))
+      << caption;
+}
+
+TEST_F(RuntimeBridge, WindowStartedFullScreenLeavesItWithTheConfiguredBorder) {
+  TRunningApp& app = Start(Pack("startFullscreen", "WindowStyle=1\r\nWindowBorder=1\r\n"));
+  TWindowFacts x;
+  json r = app.WaitStep(0);
+  ASSERT_FALSE(r.is_null());
+  EXPECT_EQ(r["inFullscreen"], true);
+  EXPECT_EQ(r["border"], "none");
+  EXPECT_EQ(r["state"], "maximized");
+  EXPECT_TRUE(app.WaitFacts([](const TWindowFacts& f) { return f.Maximized() && !f.Framed(); }, x))
+      << x;
+
+  r = app.Next(1);
+
+  ASSERT_FALSE(r.is_null()) << "the page and the test are out of step";
+  EXPECT_EQ(r["inFullscreen"], false);
+  EXPECT_EQ(r["border"], "single");
+  EXPECT_EQ(r["state"], "normal");
+  EXPECT_EQ(r["settled"], (json{{"exit", "pending"}}));
+  EXPECT_TRUE(app.WaitFacts([](const TWindowFacts& f) { return !f.Maximized() && f.Framed(); }, x))
+      << x;
+}
+
+TEST_F(RuntimeBridge, GetArgsGivesTheExecutableAndItsArguments) {
+  const fs::path exe = Pack("args");
+  TRunningApp& app = Start(exe, {"one", "two words", ""});
+  const json r = app.WaitStep(0);
+  EXPECT_EQ(r["args"], (json{fs::canonical(exe).string(), "one", "two words", ""}));
+}
+
+TEST_F(RuntimeBridge, SecondaryWindowOpensTheUrlOfItsCommandLine) {
+  const fs::path exe = Pack("args");
+  TRunningApp& app = Start(exe, {kAppID, "file:///second.html"});
+  std::string caption;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        caption = app.Caption();
+        return caption.rfind("kru-second ", 0) == 0;
+      },
+      60))
+      << caption;
+  const json r = json::parse(caption.substr(11), nullptr, false);
+  EXPECT_EQ(r["args"], (json{fs::canonical(exe).string(), kAppID, "file:///second.html"}));
+  EXPECT_TRUE(Has(r.value("href", ""), "second.html")) << r;
+}
+
+TEST_F(RuntimeBridge, CloseButtonClosesAfterOneExchangeWithADefaultPage) {
+  TRunningApp& app = Start(Pack("closeDefault"));
+  EXPECT_EQ(app.WaitStep(0), "ready");
+  app.Press("alt+F4");  // the window manager's close, as the close box sends it
+  EXPECT_EQ(app.Process().WaitExit(30), 0) << "the application did not end";
+}
+
+TEST_F(RuntimeBridge, CloseButtonLeavesOpenAPageThatRefuses) {
+  TRunningApp& app = Start(Pack("closeRefused"));
+  EXPECT_EQ(app.WaitStep(0), "ready");
+  app.Press("alt+F4");
+  // The page was asked once and said no: the window stays.
+  EXPECT_EQ(app.WaitStep(0), (json{{"asked", 1}}));
+  EXPECT_FALSE(WaitUntil([&] { return !app.Process().Running(); }, 3));
+  EXPECT_FALSE(app.Window().empty());
+  app.Press("alt+F4");
+  EXPECT_EQ(app.WaitStep(0), (json{{"asked", 2}}));
+  EXPECT_TRUE(app.Process().Running());
+
+  // When the page itself agrees, the application ends.
+  app.Press("n");
+  EXPECT_EQ(app.Process().WaitExit(30), 0) << "kru.app.close() did not end the application";
+}
+
+TEST_F(RuntimeBridge, ZoomIsWrittenWithTheUsersDecimalSeparator) {
+  const fs::path locales = dir_ / "locales";
+  fs::create_directories(locales);
+  int exitCode = -1;
+  Capture({"localedef", "-i", "de_DE", "-f", "UTF-8", (locales / "de_DE.UTF-8").string()},
+          &exitCode);
+  if (exitCode != 0 || !fs::exists(locales / "de_DE.UTF-8"))
+    GTEST_SKIP() << "localedef cannot build de_DE.UTF-8 here";
+  TRunningApp& app =
+      Start(Pack("zoom"), {},
+            {{"LOCPATH", locales.string()}, {"LANG", "de_DE.UTF-8"}, {"LC_ALL", "de_DE.UTF-8"}});
+  EXPECT_EQ(app.WaitStep(0), (json{{"set", true}, {"zoom", "1,5"}}));
+}
+
+TEST_F(RuntimeBridge, MalformedMessagesDoNotBreakLaterCalls) {
+  TRunningApp& app = Start(Pack("malformed"));
+  const json r = app.WaitStep(0);
+  // Only the requests that can be read are answered; an argument that cannot be read as
+  // text may be refused with a message.
+  json expected = {{"raw-id-as-text", {{"success", true}, {"result", "2025.20"}}},
+                   {"raw-id-as-hex", {{"success", true}, {"result", "2025.20"}}}};
+  json replies = r["replies"];
+  if (replies.contains("raw-object-argument")) {
+    EXPECT_EQ(replies["raw-object-argument"]["success"], false) << r;
+    EXPECT_TRUE(replies["raw-object-argument"]["result"].is_string()) << r;
+    replies.erase("raw-object-argument");
+  }
+  EXPECT_EQ(replies, expected);
+  EXPECT_EQ(r["after"], (json{"2025.20", "2025.20", true}));
+  EXPECT_EQ(r["title"], "Bridge Fixture") << "setTitle with an object argument changed the caption";
+}
+
+}  // namespace
+}  // namespace kru
