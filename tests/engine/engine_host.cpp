@@ -327,6 +327,7 @@ class Host {
     settings_->put_IsZoomControlEnabled(scenario_ != "nozoom");
     settings_->put_AreDefaultScriptDialogsEnabled(false);
     if (scenario_ == "menu") settings_->put_AreDefaultContextMenusEnabled(false);
+    if (scenario_ == "errorpage-off") settings_->put_IsBuiltInErrorPageEnabled(false);
     if (scenario_ == "noscript") {
       settings_->put_IsScriptEnabled(false);
       settings_->put_IsWebMessageEnabled(false);
@@ -476,6 +477,9 @@ class Host {
     }
     if (scenario_ == "notify-foreign")
       start = "http://127.0.0.1:" + std::to_string(StartForeignSite()) + "/";
+    if (scenario_ == "errorpage-on" || scenario_ == "errorpage-off")
+      start = "http://kru-unreachable.invalid/";
+    start_ = start;
     webview_->Navigate(start);
   }
 
@@ -487,14 +491,15 @@ class Host {
   }
 
   void OnFirstLoad(bool ok) {
-    Result("first-navigation-completed", ok, "");
+    Result("first-navigation-completed", ok || scenario_.rfind("errorpage", 0) == 0, "");
     std::string source;
     webview_->get_Source(&source);
-    if (scenario_ != "notify-foreign") {
+    if (start_.rfind("file:", 0) == 0) {
       Result("source-is-file-uri", source.rfind("file:///", 0) == 0, source);
       Result("navigation-starting-file-uri", startUri_.rfind("file:///", 0) == 0, startUri_);
     }
     if (scenario_ == "noscript") return CheckNoScript();
+    if (scenario_ == "errorpage-on" || scenario_ == "errorpage-off") return CheckErrorPage(ok);
     if (scenario_ != "page") return;
     ++pendingHostChecks_;
     webview_->ExecuteScript(
@@ -521,6 +526,41 @@ class Host {
                                HostCheckDone();
                                return S_OK;
                              });
+  }
+
+  // A site that cannot be reached: WebKit's error page, or an empty one when switched off.
+  void CheckErrorPage(bool ok) {
+    Result("unreachable-site-fails",
+           !ok && lastCompleted_.second == WebErrorStatus::HostNameNotResolved,
+           std::to_string(static_cast<int>(lastCompleted_.second)));
+    // The error page arrives as a document of its own after the failure.
+    g_timeout_add(
+        200,
+        +[](gpointer h) -> gboolean {
+          auto* self = static_cast<Host*>(h);
+          self->webview_->ExecuteScript(
+              "document.body ? document.body.innerText.trim().length : -1",
+              [self](HRESULT, const std::string& json) {
+                self->lastJson_ = json;
+                return S_OK;
+              });
+          ++self->ticks_;
+          const bool on = self->scenario_ == "errorpage-on";
+          const bool shown = !self->lastJson_.empty() && self->lastJson_ != "0" &&
+                             self->lastJson_ != "-1" && self->lastJson_ != "null";
+          const bool settled = on ? shown : self->lastJson_ == "0";
+          if (!settled && self->ticks_ < 50) return G_SOURCE_CONTINUE;
+          self->Result(on ? "error-page-shown" : "error-page-blank",
+                       on ? shown : self->lastJson_ == "0", self->lastJson_);
+          // The error page is no navigation of its own.
+          self->Result("error-page-one-navigation",
+                       self->navigations_.size() == 1 && self->completedCount_ == 1,
+                       std::to_string(self->navigations_.size()) + "/" +
+                           std::to_string(self->completedCount_));
+          self->Finish(0);
+          return G_SOURCE_REMOVE;
+        },
+        this);
   }
 
   // Scripts and web messages switched off before the page loads.
@@ -893,7 +933,7 @@ class Host {
   int completedCount_ = 0, step_ = 0, ticks_ = 0;
   bool processFailed_ = false;
   ProcessFailedKind failedKind_ = ProcessFailedKind::BrowserProcessExited;
-  std::string lastJson_;
+  std::string lastJson_, start_;
   int moveFocusNext_ = 0, messagesSeen_ = 0, fullScreenChanges_ = 0;
   int titleChanges_ = 0, historyChanges_ = 0, contentLoadings_ = 0, sourceChanges_ = 0;
   GtkWidget* source_ = nullptr;

@@ -206,6 +206,20 @@ TEST(EngineLifecycle, BoundsFullScreenCancelCrashAndClose) {
                  "settings-outlive-close"});
 }
 
+TEST(EngineSettings, BuiltInErrorPageOnAndOff) {
+  struct Case {
+    const char* scenario;
+    const char* check;
+  };
+  for (const Case& c :
+       {Case{"errorpage-on", "error-page-shown"}, Case{"errorpage-off", "error-page-blank"}}) {
+    SCOPED_TRACE(c.scenario);
+    TempDir data;
+    ExpectAllPass(RunHost(c.scenario, data.path(), ""),
+                  {"unreachable-site-fails", c.check, "error-page-one-navigation"});
+  }
+}
+
 TEST(EngineSettings, ScriptsAndWebMessagesOff) {
   TempDir data;
   ExpectAllPass(RunHost("noscript", data.path(), ""),

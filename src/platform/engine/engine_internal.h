@@ -308,6 +308,8 @@ class WebViewHost final : public RefCounted<ICoreWebView2Controller, ICoreWebVie
   std::string pendingNavigationUri_;  // engine form of the main-frame navigation in progress
   bool loading_ = false;
   bool loadFailed_ = false;
+  bool errorPagePending_ = false;  // a failed load is followed by its error page
+  bool inErrorPage_ = false;
   WebErrorStatus loadError_ = WebErrorStatus::Unknown;
   bool fullScreen_ = false;
   std::uint32_t webProcessId_ = 0;

@@ -658,6 +658,9 @@ void WebViewHost::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer 
   ComPtr<WebViewHost> keep(self);
   switch (event) {
     case WEBKIT_LOAD_STARTED:
+      // The error page that follows a failed load is part of that navigation.
+      self->inErrorPage_ = std::exchange(self->errorPagePending_, false);
+      if (self->inErrorPage_) break;
       self->loading_ = true;
       self->loadFailed_ = false;
       self->RaiseNavigationStarting(false);
@@ -666,11 +669,12 @@ void WebViewHost::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer 
       self->RaiseNavigationStarting(true);
       break;
     case WEBKIT_LOAD_COMMITTED: {
-      auto args = MakeCom<ContentLoadingArgs>(self->loadFailed_, self->navigationId_);
+      auto args = MakeCom<ContentLoadingArgs>(self->inErrorPage_, self->navigationId_);
       self->contentLoading_.Raise(static_cast<ICoreWebView2*>(self), args.get());
       break;
     }
     case WEBKIT_LOAD_FINISHED:
+      if (std::exchange(self->inErrorPage_, false)) break;  // completed when the load failed
       self->loading_ = false;
       self->pendingNavigationUri_.clear();
       self->RaiseNavigationCompleted(
@@ -682,13 +686,20 @@ void WebViewHost::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer 
   }
 }
 
-gboolean WebViewHost::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error,
-                                   gpointer data) {
+gboolean WebViewHost::OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* failingUri,
+                                   GError* error, gpointer data) {
   auto* self = static_cast<WebViewHost*>(data);
   self->loadFailed_ = true;
   self->loadError_ = MapLoadError(error);
-  // TRUE: no error page, the view stays blank.
-  return self->settings_->builtInErrorPage ? FALSE : TRUE;
+  // Cancelled loads keep the page as it is and get no error page.
+  if (self->loadError_ == WebErrorStatus::OperationCanceled) return TRUE;
+  self->errorPagePending_ = true;
+  if (self->settings_->builtInErrorPage) return FALSE;  // WebKit's own error page
+  // Without the built-in page the view shows an empty document where WebKit would put
+  // its error page.
+  webkit_web_view_load_alternate_html(
+      view, "<!doctype html><html><head></head><body></body></html>", failingUri, nullptr);
+  return TRUE;
 }
 
 void WebViewHost::OnUriChanged(GObject*, GParamSpec*, gpointer data) {
