@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -124,6 +125,8 @@ class TRunningApp {
         },
         15);
     EXPECT_TRUE(ready) << "the window did not become active to receive " << key;
+    // The pointer comes onto the page from outside, as a person's hand brings it.
+    Capture({"xdotool", "mousemove", "--sync", "0", "0"});
     Capture({"xdotool", "mousemove", "--window", w, "40", "60", "click", "1"});
     Capture({"xdotool", "key", key});
   }
@@ -136,6 +139,7 @@ class TRunningApp {
     for (int attempt = 0; attempt < 4; ++attempt) {
       Press("n");
       if (WaitUntil([&] { return Caption().rfind(prefix, 0) == 0; }, 8)) break;
+      std::cerr << "step " << step << ": press " << attempt + 1 << " did not land\n";
     }
     return WaitStep(step, 5);
   }
