@@ -790,7 +790,12 @@ class Host {
     auto* self = static_cast<Host*>(data);
     if (self->finished_) return G_SOURCE_REMOVE;
     ++self->ticks_;
-    if (self->ticks_ == 1) {
+    const bool guarded = self->scenario_ == "drop";
+    const bool navigated = self->navigations_.size() > 1;
+    // On a loaded machine the first drag can start before the window manager has placed
+    // the source window: drag again while nothing has arrived.
+    const bool nothingYet = !self->dropped_ && !navigated;
+    if (self->ticks_ == 1 || (nothingYet && (self->ticks_ == 16 || self->ticks_ == 32))) {
       int sx = 0, sy = 0, vx = 0, vy = 0;
       gdk_window_get_origin(gtk_widget_get_window(self->source_), &sx, &sy);
       gdk_window_get_origin(gtk_widget_get_window(self->layout_), &vx, &vy);
@@ -805,13 +810,11 @@ class Host {
       g_spawn_command_line_async(command, nullptr);
       return G_SOURCE_CONTINUE;
     }
-    const bool guarded = self->scenario_ == "drop";
     // Wait for the drop, then a little longer for a navigation that should not come.
     if (guarded && self->dropped_ && self->dropSeenAt_ == 0) self->dropSeenAt_ = self->ticks_;
-    const bool navigated = self->navigations_.size() > 1;
     const bool settled =
         guarded ? (self->dropSeenAt_ != 0 && self->ticks_ > self->dropSeenAt_ + 3) : navigated;
-    if (!settled && self->ticks_ < 40) return G_SOURCE_CONTINUE;
+    if (!settled && self->ticks_ < 48) return G_SOURCE_CONTINUE;
     std::string source;
     self->webview_->get_Source(&source);
     if (guarded) {
