@@ -473,6 +473,15 @@ TEST_F(RuntimeBridge, ZoomIsWrittenWithTheUsersDecimalSeparator) {
   EXPECT_EQ(app.WaitStep(0), (json{{"set", true}, {"zoom", "1,5"}}));
 }
 
+// A person who starts the application and types at once, without clicking into it first,
+// reaches the page.
+TEST_F(RuntimeBridge, KeysTypedRightAfterStartReachThePage) {
+  TRunningApp& app = Start(Pack("calls"));
+  ASSERT_FALSE(app.WaitStep(0).is_null());
+  Capture({"xdotool", "key", "n"});
+  EXPECT_FALSE(app.WaitStep(1, 15).is_null());
+}
+
 TEST_F(RuntimeBridge, MalformedMessagesDoNotBreakLaterCalls) {
   TRunningApp& app = Start(Pack("malformed"));
   const json r = app.WaitStep(0);

@@ -141,6 +141,8 @@ void TBrowserForm::EdgeBrowserCreateWebViewCompleted(TCustomEdgeBrowser& sender,
   }
   sender.AddWebResourceRequestedFilter("*", WebResourceContext::All);
   if (!FStartPageURL.empty()) sender.Navigate(FStartPageURL);
+  // The page is the whole window: keys typed right after start must reach it.
+  if (FIsRuntime) sender.SetFocus();
 }
 
 void TBrowserForm::EdgeBrowserNewWindowRequested(TCustomEdgeBrowser&,
