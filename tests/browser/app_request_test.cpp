@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -53,18 +54,15 @@ class AppRequestTest : public ::testing::Test {
   void SetUp() override {
     zip_.SetPassword("pw");
     zip_.SetStream(bytes_);
-    sizes_ = ArchiveEntrySizes(zip_);
     source_.HandleRequests = true;
     source_.ExeZip = &zip_;
     source_.AppDirName = "app";
     source_.AppDirPath = (root_ / "exe").string() + "/";
-    source_.EntrySizes = &sizes_;
   }
 
   static inline fs::path root_;
   static inline std::shared_ptr<TBytes> bytes_;
   TZipArchive zip_;
-  std::unordered_map<std::string, std::uint64_t> sizes_;
   TAppRequestSource source_;
 };
 
@@ -141,6 +139,21 @@ TEST_F(AppRequestTest, FailuresAnswerServerErrorWithoutCrashing) {
   auto response = ResolveAppRequest("file:///index.html", source_);
   ASSERT_TRUE(response.has_value());
   EXPECT_EQ(response->StatusCode, 500);
+  // An entry whose bytes were changed in the archive: full length, wrong checksum.
+  auto damaged = std::make_shared<TBytes>(*bytes_);
+  const std::string name = "app/index.html";
+  const auto at = std::search(damaged->begin(), damaged->end(), name.begin(), name.end());
+  ASSERT_NE(at, damaged->end());
+  // Local header: the name, no extra field, the 12-byte encryption header, then the data.
+  *(at + name.size() + 12 + 3) ^= 0x20;
+  TZipArchive changed;
+  changed.SetPassword("pw");
+  changed.SetStream(damaged);
+  source_.ExeZip = &changed;
+  response = ResolveAppRequest("file:///index.html", source_);
+  ASSERT_TRUE(response.has_value());
+  EXPECT_EQ(response->StatusCode, 500);
+  source_.ExeZip = &zip_;
   // A regular file that cannot be read.
   response = ResolveAppRequest("file:///proc/self/mem", source_);
   ASSERT_TRUE(response.has_value());

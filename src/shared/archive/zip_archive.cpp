@@ -88,32 +88,34 @@ int TZipArchive::FindFile(std::string_view name) const {
 }
 
 template <typename Target>
-void TZipArchive::Extract(std::string_view name, Target& target) const {
+bool TZipArchive::Extract(std::string_view name, Target& target) const {
   std::lock_guard lock(FLock);
-  if (!FZip) return;
+  if (!FZip) return false;
   auto it = FIndex.find(AsciiLower(name));
-  if (it == FIndex.end()) return;
+  if (it == FIndex.end()) return false;
   // libzip leaks when asked to open an entry whose method it lacks; ask first.
   zip_stat_t st;
   zip_stat_init(&st);
-  if (zip_stat_index(FZip, static_cast<zip_uint64_t>(it->second), 0, &st) != 0) return;
+  if (zip_stat_index(FZip, static_cast<zip_uint64_t>(it->second), 0, &st) != 0) return false;
   if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE &&
       !zip_encryption_method_supported(st.encryption_method, 0)) {
-    return;
+    return false;
   }
   if ((st.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(st.comp_method, 0)) {
-    return;
+    return false;
   }
   zip_file_t* file = zip_fopen_index_encrypted(FZip, static_cast<zip_uint64_t>(it->second), 0,
                                                FPassword.empty() ? nullptr : FPassword.c_str());
-  if (!file) return;
+  if (!file) return false;
   std::array<std::uint8_t, 65536> buffer;
-  for (;;) {
-    const zip_int64_t n = zip_fread(file, buffer.data(), buffer.size());
-    if (n <= 0) break;  // end of data, or a failure (wrong password, bad CRC, damaged data)
+  zip_int64_t n;
+  // Ends at the end of the data (0) or at a failure (-1: wrong password, bad CRC, damage).
+  while ((n = zip_fread(file, buffer.data(), buffer.size())) > 0)
     Append(target, buffer.data(), static_cast<std::size_t>(n));
-  }
-  zip_fclose(file);
+  // libzip checks the CRC at the end of the data and reports a mismatch on closing.
+  const bool intact = n == 0 && zip_fclose(file) == 0;
+  if (n != 0) zip_fclose(file);
+  return intact;
 }
 
 void TZipArchive::ExtractToStream(std::string_view name, TBytes& target) const {
@@ -122,6 +124,10 @@ void TZipArchive::ExtractToStream(std::string_view name, TBytes& target) const {
 
 void TZipArchive::ExtractToStream(std::string_view name, std::string& target) const {
   Extract(name, target);
+}
+
+bool TZipArchive::TryExtractToStream(std::string_view name, TBytes& target) const {
+  return Extract(name, target);
 }
 
 std::vector<TZipArchive::TEntryInfo> TZipArchive::Entries() const {

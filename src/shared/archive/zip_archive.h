@@ -44,6 +44,8 @@ class TZipArchive {
   // before the failure stays.
   void ExtractToStream(std::string_view name, TBytes& target) const;
   void ExtractToStream(std::string_view name, std::string& target) const;
+  // The same, telling whether the whole entry came out intact (its checksum matched).
+  bool TryExtractToStream(std::string_view name, TBytes& target) const;
 
   struct TEntryInfo {
     std::string Name;
@@ -54,7 +56,7 @@ class TZipArchive {
 
  private:
   template <typename Target>
-  void Extract(std::string_view name, Target& target) const;
+  bool Extract(std::string_view name, Target& target) const;
   void Close();
 
   std::string FPassword;

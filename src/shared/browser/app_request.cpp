@@ -153,12 +153,6 @@ std::string AppRequestMimeType(std::string_view path) {
   return TStrUtils::GetFileMIMEType(name);
 }
 
-std::unordered_map<std::string, std::uint64_t> ArchiveEntrySizes(const TZipArchive& archive) {
-  std::unordered_map<std::string, std::uint64_t> sizes;
-  for (const auto& entry : archive.Entries()) sizes.emplace(Lower(entry.Name), entry.Size);
-  return sizes;
-}
-
 std::optional<TAppResponse> ResolveAppRequest(std::string_view uri,
                                               const TAppRequestSource& source) {
   if (!source.HandleRequests || !StartsWithNoCase(uri, kFilePrefix)) return std::nullopt;
@@ -170,11 +164,7 @@ std::optional<TAppResponse> ResolveAppRequest(std::string_view uri,
     const std::string entry = source.AppDirName + "/" + path;
     if (source.ExeZip->FindFile(entry) != -1) {
       std::vector<std::uint8_t> content;
-      source.ExeZip->ExtractToStream(entry, content);
-      if (source.EntrySizes) {
-        const auto it = source.EntrySizes->find(Lower(entry));
-        if (it != source.EntrySizes->end() && it->second != content.size()) return ServerError();
-      }
+      if (!source.ExeZip->TryExtractToStream(entry, content)) return ServerError();
       return Ok(mimeType, std::move(content));
     }
   }

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace kru {
@@ -19,12 +18,7 @@ struct TAppRequestSource {
   const TZipArchive* ExeZip = nullptr;
   std::string AppDirName;  // folder of the application inside the archive
   std::string AppDirPath;  // folder of the executable, ending with "/"
-  // Sizes of the archive's entries by lower-case name (see ArchiveEntrySizes);
-  // when given, an entry that extracts to fewer bytes is answered with 500.
-  const std::unordered_map<std::string, std::uint64_t>* EntrySizes = nullptr;
 };
-
-std::unordered_map<std::string, std::uint64_t> ArchiveEntrySizes(const TZipArchive& archive);
 
 struct TAppResponse {
   int StatusCode = 200;

@@ -93,7 +93,6 @@ TBrowserForm::~TBrowserForm() {
 
 void TBrowserForm::SetExeZip(const TZipArchive* zip) {
   FExeZip = zip;
-  FEntrySizes = zip ? ArchiveEntrySizes(*zip) : std::unordered_map<std::string, std::uint64_t>();
 }
 
 gboolean TBrowserForm::PulseProgress(gpointer self) {
@@ -173,7 +172,6 @@ void TBrowserForm::EdgeBrowserWebResourceRequested(TCustomEdgeBrowser& sender,
     source.ExeZip = FExeZip;
     source.AppDirName = FAppDirName;
     source.AppDirPath = FAppDirPath;
-    source.EntrySizes = FExeZip ? &FEntrySizes : nullptr;
     std::optional<TAppResponse> answer = ResolveAppRequest(uri, source);
     ICoreWebView2Environment* environment = sender.EnvironmentInterface();
     if (!answer || !environment) return;

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 
 #include "shared/browser/edge_ex.h"
 
@@ -93,7 +92,6 @@ class TBrowserForm {
   bool FAllowContextMenu = false;
   std::string FStartPageURL;
   bool FHandleRequests = false;
-  std::unordered_map<std::string, std::uint64_t> FEntrySizes;
 
   GtkWidget* FWidget = nullptr;
   GtkWidget* FProgressBar = nullptr;
