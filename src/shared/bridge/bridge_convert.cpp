@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+#include "shared/strings/text_utils.h"
+
 namespace kru {
 
 namespace {
@@ -16,15 +18,8 @@ bool IsBlank(char c) {
 }
 
 int DigitValue(char c, int base) {
-  int v = -1;
-  if (c >= '0' && c <= '9') {
-    v = c - '0';
-  } else if (base == 16 && c >= 'a' && c <= 'f') {
-    v = c - 'a' + 10;
-  } else if (base == 16 && c >= 'A' && c <= 'F') {
-    v = c - 'A' + 10;
-  }
-  return v;
+  const int v = HexValue(c);
+  return v < base ? v : -1;
 }
 
 struct TIntScan {
@@ -82,17 +77,6 @@ TIntScan ScanInt(std::string_view s) {
     r.Overflow = true;
   }
   return r;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 }  // namespace

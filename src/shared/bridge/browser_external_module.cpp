@@ -5,22 +5,13 @@
 
 #include "shared/bridge/bridge_convert.h"
 #include "shared/strings/str_utils.h"
+#include "shared/strings/text_utils.h"
 
 namespace kru {
 
 namespace {
 
 using M = TBrowserExternalModule;
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
 
 // The uuid goes into the reply as the page sent it; only characters that
 // would break the JSON text are escaped, which leaves every real uuid as is.

@@ -6,73 +6,10 @@
 #include <cstddef>
 #include <limits>
 
+#include "shared/strings/text_utils.h"
+
 namespace kru {
 namespace {
-
-constexpr char32_t kReplacement = 0xFFFD;
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
-// Reads one code point at pos; an invalid or truncated sequence yields
-// U+FFFD and consumes one byte. Returns false at an invalid sequence.
-bool NextUtf8(std::string_view s, std::size_t& pos, char32_t& cp) {
-  const auto b0 = static_cast<unsigned char>(s[pos]);
-  if (b0 < 0x80) {
-    cp = b0;
-    ++pos;
-    return true;
-  }
-  std::size_t len = 0;
-  char32_t min = 0;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2, cp = b0 & 0x1F, min = 0x80;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3, cp = b0 & 0x0F, min = 0x800;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4, cp = b0 & 0x07, min = 0x10000;
-  } else {
-    cp = kReplacement;
-    ++pos;
-    return false;
-  }
-  if (pos + len > s.size()) {
-    cp = kReplacement;
-    ++pos;
-    return false;
-  }
-  for (std::size_t i = 1; i < len; ++i) {
-    const auto b = static_cast<unsigned char>(s[pos + i]);
-    if ((b & 0xC0) != 0x80) {
-      cp = kReplacement;
-      ++pos;
-      return false;
-    }
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    cp = kReplacement;
-    ++pos;
-    return false;
-  }
-  pos += len;
-  return true;
-}
 
 bool IsValidUtf8(std::string_view s) {
   std::size_t pos = 0;
@@ -90,48 +27,12 @@ constexpr std::array<char16_t, 32> kCp1252High = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-std::u32string DecodeUtf8(std::string_view s) {
-  std::u32string out;
-  out.reserve(s.size());
-  std::size_t pos = 0;
-  char32_t cp = 0;
-  while (pos < s.size()) {
-    NextUtf8(s, pos, cp);
-    out.push_back(cp);
-  }
-  return out;
-}
-
 std::u32string DecodeCp1252(std::string_view s) {
   std::u32string out;
   out.reserve(s.size());
   for (const char c : s) {
     const auto b = static_cast<unsigned char>(c);
     out.push_back(b >= 0x80 && b <= 0x9F ? kCp1252High[b - 0x80] : b);
-  }
-  return out;
-}
-
-std::u32string DecodeUtf16(std::string_view s, bool bigEndian) {
-  std::u32string out;
-  out.reserve(s.size() / 2);
-  const std::size_t units = s.size() / 2;  // a trailing odd byte is dropped
-  auto unit = [&](std::size_t i) -> char16_t {
-    const auto a = static_cast<unsigned char>(s[2 * i]);
-    const auto b = static_cast<unsigned char>(s[2 * i + 1]);
-    return static_cast<char16_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
-  };
-  for (std::size_t i = 0; i < units; ++i) {
-    const char16_t u = unit(i);
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units) {
-      const char16_t low = unit(i + 1);
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        out.push_back(0x10000 + ((char32_t{u} - 0xD800) << 10) + (low - 0xDC00));
-        ++i;
-        continue;
-      }
-    }
-    out.push_back(u >= 0xD800 && u <= 0xDFFF ? kReplacement : char32_t{u});
   }
   return out;
 }
@@ -144,12 +45,6 @@ std::u32string DecodeText(std::string_view bytes) {
   const std::string_view text = bytes.substr(0, bytes.find('\0'));
   if (IsValidUtf8(text)) return DecodeUtf8(text);
   return DecodeCp1252(text);
-}
-
-std::string_view TrimControls(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-  return s;
 }
 
 // Case-insensitive equality of two UTF-8 names, by simple case mapping per
@@ -206,16 +101,8 @@ bool TryParseIniInteger(std::string_view text, std::int32_t& value) {
   if (s.empty()) return false;
   std::uint64_t magnitude = 0;
   for (const char c : s) {
-    int digit = 0;
-    if (c >= '0' && c <= '9') {
-      digit = c - '0';
-    } else if (base == 16 && c >= 'a' && c <= 'f') {
-      digit = c - 'a' + 10;
-    } else if (base == 16 && c >= 'A' && c <= 'F') {
-      digit = c - 'A' + 10;
-    } else {
-      return false;
-    }
+    const int digit = HexValue(c);
+    if (digit < 0 || digit >= base) return false;
     magnitude = magnitude * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
     if (magnitude > 0xFFFFFFFFull) return false;
   }
@@ -238,10 +125,10 @@ void TMemIniFile::SetStrings(const std::vector<std::string>& lines) {
   FSections.clear();
   TSection* current = nullptr;
   for (const std::string& raw : lines) {
-    const std::string_view line = TrimControls(raw);
+    const std::string_view line = TrimBlanks(raw);
     if (line.empty() || line.front() == ';') continue;
     if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-      const std::string_view name = TrimControls(line.substr(1, line.size() - 2));
+      const std::string_view name = TrimBlanks(line.substr(1, line.size() - 2));
       current = nullptr;
       for (TSection& section : FSections) {
         if (SameName(section.Name, name)) {

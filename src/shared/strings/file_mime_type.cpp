@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "shared/strings/str_utils.h"
+#include "shared/strings/text_utils.h"
 
 namespace kru {
 namespace {
@@ -414,14 +415,6 @@ constexpr std::pair<const char*, const char*> kBuiltInRows[] = {
     {".zoo", "application/x-zoo"},
 };
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 std::string Trim(std::string_view s) {
   const auto first = s.find_first_not_of(" \t\r\n");
   if (first == std::string_view::npos) return {};
@@ -436,7 +429,7 @@ std::string ExtensionOf(std::string_view fileName) {
   if (dot == std::string_view::npos) return {};
   const auto sep = fileName.find_last_of("/\\");
   if (sep != std::string_view::npos && sep > dot) return {};
-  return Lower(fileName.substr(dot));
+  return AsciiLowerCase(fileName.substr(dot));
 }
 
 using TMimeMap = std::unordered_map<std::string, std::string>;
@@ -449,8 +442,8 @@ void ReadMimeTypesFile(const std::string& path, TMimeMap& map) {
     std::istringstream fields(line);
     std::string type, ext;
     if (!(fields >> type) || type.find('/') == std::string::npos) continue;
-    type = Lower(type);
-    while (fields >> ext) map["." + Lower(ext)] = type;
+    type = AsciiLowerCase(type);
+    while (fields >> ext) map["." + AsciiLowerCase(ext)] = type;
   }
 }
 
@@ -478,9 +471,9 @@ bool ReadMimeGlobs(const std::string& folder, TMimeMap& map) {
         glob.find_first_of("*?[", 1) != std::string::npos)
       continue;
     int weight = std::atoi(line.substr(0, c1).c_str());
-    const std::string type = Lower(line.substr(c1 + 1, c2 - c1 - 1));
+    const std::string type = AsciiLowerCase(line.substr(c1 + 1, c2 - c1 - 1));
     if (type.empty()) continue;
-    TClaim& claim = claims[Lower(glob.substr(1))];
+    TClaim& claim = claims[AsciiLowerCase(glob.substr(1))];
     if (weight > claim.Weight) {
       claim.Weight = weight;
       claim.Types.assign(1, type);

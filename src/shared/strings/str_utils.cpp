@@ -14,76 +14,10 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "shared/strings/text_utils.h"
+
 namespace kru {
 namespace {
-
-constexpr char32_t kReplacement = 0xFFFD;
-
-// One code point from s at pos; an invalid or truncated sequence reads as
-// U+FFFD and consumes one byte.
-char32_t NextCodePoint(std::string_view s, std::size_t& pos) {
-  const auto b0 = static_cast<unsigned char>(s[pos]);
-  if (b0 < 0x80) {
-    ++pos;
-    return b0;
-  }
-  std::size_t len = 0;
-  char32_t cp = 0;
-  char32_t min = 0;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2, cp = b0 & 0x1F, min = 0x80;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3, cp = b0 & 0x0F, min = 0x800;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4, cp = b0 & 0x07, min = 0x10000;
-  } else {
-    ++pos;
-    return kReplacement;
-  }
-  if (pos + len > s.size()) {
-    ++pos;
-    return kReplacement;
-  }
-  for (std::size_t i = 1; i < len; ++i) {
-    const auto b = static_cast<unsigned char>(s[pos + i]);
-    if ((b & 0xC0) != 0x80) {
-      ++pos;
-      return kReplacement;
-    }
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++pos;
-    return kReplacement;
-  }
-  pos += len;
-  return cp;
-}
-
-std::u32string ToCodePoints(std::string_view s) {
-  std::u32string out;
-  out.reserve(s.size());
-  for (std::size_t pos = 0; pos < s.size();) out.push_back(NextCodePoint(s, pos));
-  return out;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
   std::string out;
@@ -99,20 +33,6 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
   return out;
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (g_ascii_tolower(text[i]) != g_ascii_tolower(prefix[i])) return false;
-  }
-  return true;
-}
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-  return s;
-}
-
 std::mt19937& RandomGenerator(std::unique_lock<std::mutex>& lock) {
   static std::mutex mutex;
   static std::mt19937 generator{std::random_device{}()};
@@ -120,30 +40,10 @@ std::mt19937& RandomGenerator(std::unique_lock<std::mutex>& lock) {
   return generator;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Percent-decodes text; an escape that is not two hex digits stays as it is.
 // Byte sequences that are no valid UTF-8 come out as U+FFFD.
 std::string PercentDecodeUtf8(std::string_view text) {
-  std::string bytes;
-  bytes.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      const int hi = HexValue(text[i + 1]);
-      const int lo = HexValue(text[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        bytes.push_back(static_cast<char>(hi * 16 + lo));
-        i += 2;
-        continue;
-      }
-    }
-    bytes.push_back(text[i]);
-  }
+  const std::string bytes = PercentDecode(text);
   std::string out;
   out.reserve(bytes.size());
   for (std::size_t pos = 0; pos < bytes.size();) AppendUtf8(out, NextCodePoint(bytes, pos));
@@ -360,7 +260,7 @@ std::string TStrUtils::GetJavascriptArrayFromMultilineString(std::string_view va
 }
 
 std::string TStrUtils::GetRandomString(std::int32_t aLength, std::string_view aCharSequence) {
-  const std::u32string chars = ToCodePoints(aCharSequence);
+  const std::u32string chars = DecodeUtf8(aCharSequence);
   std::string out;
   if (aLength <= 0 || chars.empty()) return out;
   std::uniform_int_distribution<std::size_t> pick(0, chars.size() - 1);
@@ -455,8 +355,8 @@ bool TStrUtils::SubStringExists(std::string_view aString, std::string_view aSubS
                                 TStringSearchOptions aSearchOptions) {
   // A backward search from the first character has nothing to look at.
   if ((aSearchOptions & soDown) == 0 || aSubString.empty()) return false;
-  std::u32string text = ToCodePoints(aString);
-  std::u32string needle = ToCodePoints(aSubString);
+  std::u32string text = DecodeUtf8(aString);
+  std::u32string needle = DecodeUtf8(aSubString);
   if ((aSearchOptions & soMatchCase) == 0) {
     for (char32_t& c : text) c = g_unichar_toupper(c);
     for (char32_t& c : needle) c = g_unichar_toupper(c);
