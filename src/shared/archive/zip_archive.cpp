@@ -4,16 +4,10 @@
 
 #include <array>
 
+#include "shared/strings/text_utils.h"
+
 namespace kru {
 namespace {
-
-std::string AsciiLower(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return r;
-}
 
 void Append(TBytes& target, const std::uint8_t* data, std::size_t n) {
   target.insert(target.end(), data, data + n);
@@ -74,7 +68,7 @@ void TZipArchive::SetStream(std::shared_ptr<const TBytes> s) {
   for (zip_int64_t i = 0; i < count && i <= INT32_MAX; ++i) {
     const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
     if (!name) continue;
-    index.emplace(AsciiLower(name), static_cast<int>(i));  // the first of equal names wins
+    index.emplace(AsciiLowerCase(name), static_cast<int>(i));  // the first of equal names wins
   }
   FZip = archive;
   FStream = std::move(s);
@@ -83,7 +77,7 @@ void TZipArchive::SetStream(std::shared_ptr<const TBytes> s) {
 
 int TZipArchive::FindFile(std::string_view name) const {
   std::lock_guard lock(FLock);
-  auto it = FIndex.find(AsciiLower(name));
+  auto it = FIndex.find(AsciiLowerCase(name));
   return it == FIndex.end() ? -1 : it->second;
 }
 
@@ -91,7 +85,7 @@ template <typename Target>
 bool TZipArchive::Extract(std::string_view name, Target& target) const {
   std::lock_guard lock(FLock);
   if (!FZip) return false;
-  auto it = FIndex.find(AsciiLower(name));
+  auto it = FIndex.find(AsciiLowerCase(name));
   if (it == FIndex.end()) return false;
   // libzip leaks when asked to open an entry whose method it lacks; ask first.
   zip_stat_t st;

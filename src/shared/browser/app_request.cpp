@@ -8,36 +8,12 @@
 
 #include "shared/archive/zip_archive.h"
 #include "shared/strings/str_utils.h"
+#include "shared/strings/text_utils.h"
 
 namespace kru {
 namespace {
 
 constexpr std::string_view kFilePrefix = "file:///";
-
-char AsciiLower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = AsciiLower(c);
-  return out;
-}
-
-bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (AsciiLower(s[i]) != AsciiLower(prefix[i])) return false;
-  }
-  return true;
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool HasParentSegment(std::string_view path) {
   std::size_t start = 0;
@@ -91,21 +67,7 @@ TAppResponse ServerError() {
 }  // namespace
 
 std::string DecodeUrlPath(std::string_view path) {
-  std::string out;
-  out.reserve(path.size());
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (path[i] == '%' && i + 2 < path.size()) {
-      const int hi = HexValue(path[i + 1]);
-      const int lo = HexValue(path[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        out.push_back(static_cast<char>(hi * 16 + lo));
-        i += 2;
-        continue;
-      }
-    }
-    out.push_back(path[i]);
-  }
-  return out;
+  return PercentDecode(path);
 }
 
 std::string AppRequestPath(std::string_view uri) {
@@ -124,7 +86,7 @@ std::string AppRequestPath(std::string_view uri) {
 }
 
 std::string ContentTypeHeaderValue(std::string_view mimeType) {
-  const std::string type = Lower(mimeType);
+  const std::string type = AsciiLowerCase(mimeType);
   auto endsWith = [&type](std::string_view suffix) {
     return type.size() >= suffix.size() &&
            type.compare(type.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -141,7 +103,7 @@ std::string AppRequestMimeType(std::string_view path) {
   const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   const auto dot = name.find_last_of('.');
   if (dot != std::string_view::npos) {
-    const std::string ext = Lower(name.substr(dot));
+    const std::string ext = AsciiLowerCase(name.substr(dot));
     if (ext == ".js" || ext == ".mjs") return "text/javascript";
     // Streamed WebAssembly compilation accepts no other type; systems without
     // a registration for .wasm would otherwise say application/octet-stream.

@@ -9,18 +9,10 @@
 #include "resources/kru_resources.h"
 #include "shared/archive/zip_archive.h"
 #include "shared/browser/app_request.h"
+#include "shared/strings/text_utils.h"
 
 namespace kru {
 namespace {
-
-bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(s[i]) != lower(prefix[i])) return false;
-  }
-  return true;
-}
 
 bool IsBlank(std::string_view s) {
   for (char c : s) {
