@@ -6,6 +6,7 @@
 #include "shared/bridge/bridge_glue.h"
 #include "shared/bridge/browser_external_module.h"
 #include "shared/browser/browser_form.h"
+#include "shared/browser/browser_hosting.h"
 #include "shared/system/command_line.h"
 
 namespace kru {
@@ -48,12 +49,6 @@ void TMainForm::FormCreate() {
     if (state == 1) SetWindowState(TWindowState::wsMaximized);
   }
   if (read("WindowOrder", 0) == 1) SetFormStyle(TFormStyle::fsStayOnTop);
-
-  if (IsSecondaryWindowCommandLine())
-    FStartPageURL = ParamStr(2);
-  else
-    FStartPageURL = "file:///" + AppIndexHtml;
-  FBrowserForm->SetStartPageURL(FStartPageURL);
 }
 
 // The browser fills the client area; the bridge module answers its web messages.
@@ -61,21 +56,12 @@ void TMainForm::CreateBrowser() {
   FBrowserExternalModule = std::make_unique<TBrowserExternalModule>();
   FBrowserExternalModule->SetExeZip(ExeZip.get());
 
-  FBrowserForm = std::make_unique<TBrowserForm>();
-  GtkWidget* browserWidget = FBrowserForm->Widget();
-  gtk_widget_set_hexpand(browserWidget, TRUE);
-  gtk_widget_set_vexpand(browserWidget, TRUE);
-  gtk_box_pack_start(GTK_BOX(ClientArea()), browserWidget, TRUE, TRUE, 0);
-  gtk_widget_show(browserWidget);
-  FBrowserForm->SetExeZip(ExeZip.get());
-  FBrowserForm->SetIsRuntime(true);
-  FBrowserForm->SetAppDirName(AppDirName);
-  FBrowserForm->SetHandleRequests(true);
-  FBrowserForm->SetRuntimeAppID(AppID);
-  FBrowserForm->SetWithExternal(true);
-  FBrowserForm->SetAllowDebug(ProjectINI->ReadBool("App", "AllowDebug", false));
-  FBrowserForm->SetAllowZoom(ProjectINI->ReadBool("App", "AllowZoom", false));
-  FBrowserForm->SetAllowContextMenu(ProjectINI->ReadBool("App", "AllowContextMenu", false));
+  const std::vector<std::string>& commandLine = CommandLineArgs();
+  FBrowserForm = HostBrowserForm(
+      GTK_CONTAINER(ClientArea()), ExeZip.get(), *ProjectINI, AppDirName, AppID, AppIndexHtml,
+      {commandLine.begin() + (commandLine.empty() ? 0 : 1), commandLine.end()});
+  FStartPageURL = FBrowserForm->StartPageURL();
+  gtk_widget_show(FBrowserForm->Widget());
 
   ConnectBrowserExternalModule(*FBrowserExternalModule, *this, *FBrowserForm);
   FBrowserForm->EdgeBrowser().OnDocumentTitleChanged = [this](TCustomEdgeBrowser&,
@@ -92,10 +78,6 @@ void TMainForm::CreateBrowser() {
         },
         this);
   };
-
-  std::string extraScript;
-  if (ExeZip) ExeZip->ExtractToStream("kru-webviewjs", extraScript);
-  FBrowserForm->SetWebviewJavascript(extraScript);
 
   ExecuteScriptInPage = [this](const std::string& script) {
     if (FBrowserForm) FBrowserForm->EdgeBrowser().ExecuteScript(script);

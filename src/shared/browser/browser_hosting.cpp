@@ -11,7 +11,7 @@ std::string StartPageURLFor(const std::vector<std::string>& arguments, const std
   return "file:///" + appIndexHtml;
 }
 
-std::unique_ptr<TBrowserForm> HostBrowserForm(GtkContainer* clientArea, const TZipArchive& exeZip,
+std::unique_ptr<TBrowserForm> HostBrowserForm(GtkContainer* clientArea, const TZipArchive* exeZip,
                                               const TMemIniFile& projectINI,
                                               const std::string& appDirName,
                                               const std::string& appID,
@@ -21,7 +21,7 @@ std::unique_ptr<TBrowserForm> HostBrowserForm(GtkContainer* clientArea, const TZ
   gtk_container_add(clientArea, form->Widget());
   if (GTK_IS_BOX(clientArea))
     gtk_box_set_child_packing(GTK_BOX(clientArea), form->Widget(), TRUE, TRUE, 0, GTK_PACK_START);
-  form->SetExeZip(&exeZip);
+  form->SetExeZip(exeZip);
   form->SetIsRuntime(true);
   form->SetAppDirName(appDirName);
   form->SetHandleRequests(true);
@@ -31,7 +31,7 @@ std::unique_ptr<TBrowserForm> HostBrowserForm(GtkContainer* clientArea, const TZ
   form->SetAllowZoom(projectINI.ReadBool("App", "AllowZoom", false));
   form->SetAllowContextMenu(projectINI.ReadBool("App", "AllowContextMenu", false));
   std::string script;
-  exeZip.ExtractToStream("kru-webviewjs", script);
+  if (exeZip) exeZip->ExtractToStream("kru-webviewjs", script);
   form->SetWebviewJavascript(script);
   form->SetStartPageURL(StartPageURLFor(arguments, appID, appIndexHtml));
   return form;

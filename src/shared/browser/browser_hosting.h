@@ -23,12 +23,12 @@ std::string StartPageURLFor(const std::vector<std::string>& arguments, const std
                             const std::string& appIndexHtml);
 
 // Creates the browser form inside `clientArea`, filling it, set up for the
-// runtime: archive, application folder and identifier, App/AllowDebug,
+// runtime: archive (may be null), application folder and identifier, App/AllowDebug,
 // App/AllowZoom, App/AllowContextMenu, the "kru-webviewjs" entry and the start
 // page. The caller wires the browser's OnWebMessageReceived and
 // OnDocumentTitleChanged before returning to the main loop; the page opens
 // once the web view exists.
-std::unique_ptr<TBrowserForm> HostBrowserForm(GtkContainer* clientArea, const TZipArchive& exeZip,
+std::unique_ptr<TBrowserForm> HostBrowserForm(GtkContainer* clientArea, const TZipArchive* exeZip,
                                               const TMemIniFile& projectINI,
                                               const std::string& appDirName,
                                               const std::string& appID,
