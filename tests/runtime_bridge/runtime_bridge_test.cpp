@@ -112,19 +112,25 @@ class TRunningApp {
     return json::parse(caption.substr(prefix.size()), nullptr, false);
   }
 
+  // Brings the window to the front (back from minimized, too) and waits until it is
+  // mapped and active.
+  bool Activate() {
+    const std::string w = Window();
+    return !w.empty() && WaitUntil(
+                             [&] {
+                               Capture({"xdotool", "windowactivate", "--sync", w});
+                               return Has(Capture({"xwininfo", "-id", w}), "IsViewable") &&
+                                      Trimmed(Capture({"xdotool", "getactivewindow"})) == w;
+                             },
+                             15);
+  }
+
   // Clicks into the page, as a person does before typing, and presses a key.
   void Press(const std::string& key) {
     const std::string w = Window();
     ASSERT_FALSE(w.empty()) << "no window to press " << key << " in";
     // A minimized window comes back first; the click must land on the mapped window.
-    const bool ready = WaitUntil(
-        [&] {
-          Capture({"xdotool", "windowactivate", "--sync", w});
-          return Has(Capture({"xwininfo", "-id", w}), "IsViewable") &&
-                 Trimmed(Capture({"xdotool", "getactivewindow"})) == w;
-        },
-        15);
-    EXPECT_TRUE(ready) << "the window did not become active to receive " << key;
+    EXPECT_TRUE(Activate()) << "the window did not become active to receive " << key;
     // The pointer comes onto the page from outside, as a person's hand brings it.
     Capture({"xdotool", "mousemove", "--sync", "0", "0"});
     Capture({"xdotool", "mousemove", "--window", w, "40", "60", "click", "1"});
@@ -480,6 +486,19 @@ TEST_F(RuntimeBridge, KeysTypedRightAfterStartReachThePage) {
   ASSERT_FALSE(app.WaitStep(0).is_null());
   Capture({"xdotool", "key", "n"});
   EXPECT_FALSE(app.WaitStep(1, 15).is_null());
+}
+
+// A person who brings the minimized window back and types at once, without clicking into
+// it first, reaches the page.
+TEST_F(RuntimeBridge, KeysTypedRightAfterARestoreReachThePage) {
+  TRunningApp& app = Start(Pack("comeBack"));
+  TWindowFacts x;
+  ASSERT_EQ(app.WaitStep(0), "ready");
+  ASSERT_EQ(app.Next(1), (json{{"set", true}, {"state", "minimized"}}));
+  ASSERT_TRUE(app.WaitFacts([](const TWindowFacts& f) { return f.Hidden(); }, x)) << x;
+  ASSERT_TRUE(app.Activate()) << "the window did not come back";
+  Capture({"xdotool", "key", "n"});
+  EXPECT_EQ(app.WaitStep(2, 15), "back");
 }
 
 TEST_F(RuntimeBridge, MalformedMessagesDoNotBreakLaterCalls) {

@@ -284,6 +284,7 @@ class WebViewHost final : public RefCounted<ICoreWebView2Controller, ICoreWebVie
   gulong parentAllocateHandler_ = 0;
   GtkWidget* toplevel_ = nullptr;  // window whose "focus" tells that tabbing left the page
   gulong toplevelFocusHandler_ = 0;
+  bool focusedWhenHidden_ = false;       // the view had its window's focus when it was hidden
   std::uint64_t tabPresses_ = 0;         // Tab presses seen by the view
   std::uint64_t moveFocusTabPress_ = 0;  // the press the last MoveFocusRequested answered
   struct SeenKey {

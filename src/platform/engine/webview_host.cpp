@@ -1055,9 +1055,23 @@ HRESULT WebViewHost::get_IsVisible(bool* visible) {
   return S_OK;
 }
 
+// Hiding a widget takes its window's focus away for good; a browser that is hidden only
+// stops drawing, so the view gets the focus back when it is shown, unless the window
+// has given it to something else in the meantime.
 HRESULT WebViewHost::put_IsVisible(bool visible) {
   if (closed()) return E_INVALID_STATE;
-  gtk_widget_set_visible(GTK_WIDGET(view_), visible);
+  GtkWidget* view = GTK_WIDGET(view_);
+  if (visible == static_cast<bool>(gtk_widget_get_visible(view))) return S_OK;
+  GtkWidget* toplevel = gtk_widget_get_toplevel(view);
+  GtkWindow* window = GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr;
+  if (!visible) {
+    focusedWhenHidden_ = window && gtk_window_get_focus(window) == view;
+    gtk_widget_hide(view);
+    return S_OK;
+  }
+  gtk_widget_show(view);
+  if (std::exchange(focusedWhenHidden_, false) && window && !gtk_window_get_focus(window))
+    gtk_widget_grab_focus(view);
   return S_OK;
 }
 

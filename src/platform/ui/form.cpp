@@ -241,6 +241,21 @@ void TCustomForm::RecreateWindow() {
     width_ = Width();
     height_ = Height();
   }
+  // The focus goes with the native window, but the news of it would reach a window that
+  // no longer exists: tell GTK now, so that the focus the new native window gets reaches
+  // the focused widget again instead of finding the window still marked active.
+  if (gtk_window_is_active(window_) && HandleAllocated()) {
+    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window_));
+    GdkEvent* focusOut = gdk_event_new(GDK_FOCUS_CHANGE);
+    focusOut->focus_change.window = GDK_WINDOW(g_object_ref(native));
+    focusOut->focus_change.send_event = TRUE;
+    focusOut->focus_change.in = FALSE;
+    gdk_event_set_device(
+        focusOut,
+        gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_window_get_display(native))));
+    gtk_main_do_event(focusOut);
+    gdk_event_free(focusOut);
+  }
   gtk_widget_hide(GTK_WIDGET(window_));
   gtk_widget_unrealize(GTK_WIDGET(window_));
   ApplyBorderStyle();

@@ -183,6 +183,20 @@
       }
     ],
 
+    // The window is minimized; the next key comes after the person brought it back.
+    comeBack: [
+      async function () {
+        return "ready";
+      },
+      async function () {
+        var set = await value(kru.window.setState({ state: "minimized" }));
+        return { set: set, state: await value(kru.window.getState()) };
+      },
+      async function () {
+        return "back";
+      }
+    ],
+
     args: [
       async function () {
         return { args: await value(kru.app.getArgs()) };
