@@ -488,9 +488,10 @@ TEST_F(RuntimeBridge, KeysTypedRightAfterStartReachThePage) {
   EXPECT_FALSE(app.WaitStep(1, 15).is_null());
 }
 
-// A person who brings the minimized window back and types at once, without clicking into
-// it first, reaches the page.
-TEST_F(RuntimeBridge, KeysTypedRightAfterARestoreReachThePage) {
+// The window comes back from minimized, or is made anew for another border: the first key
+// a person types reaches the page, with no click into it after a restore and with one
+// after a border change.
+TEST_F(RuntimeBridge, FirstKeyReachesThePageWhenTheWindowComesBack) {
   TRunningApp& app = Start(Pack("comeBack"));
   TWindowFacts x;
   ASSERT_EQ(app.WaitStep(0), "ready");
@@ -498,7 +499,25 @@ TEST_F(RuntimeBridge, KeysTypedRightAfterARestoreReachThePage) {
   ASSERT_TRUE(app.WaitFacts([](const TWindowFacts& f) { return f.Hidden(); }, x)) << x;
   ASSERT_TRUE(app.Activate()) << "the window did not come back";
   Capture({"xdotool", "key", "n"});
-  EXPECT_EQ(app.WaitStep(2, 15), "back");
+  ASSERT_EQ(app.WaitStep(2, 15), "back");
+
+  const struct {
+    const char* border;
+    bool (*holds)(const TWindowFacts&);
+  } borders[] = {
+      {"toolwindow", [](const TWindowFacts& f) { return Has(f.Type, "UTILITY"); }},
+      {"sizeable",
+       [](const TWindowFacts& f) {
+         return f.Framed() && Has(f.Type, "_NET_WM_WINDOW_TYPE_NORMAL");
+       }},
+  };
+  int step = 3;
+  for (const auto& row : borders) {
+    ASSERT_EQ(app.Next(step++), (json{{"border", row.border}}));
+    ASSERT_TRUE(app.WaitFacts(row.holds, x)) << row.border << ": " << x;
+    app.Press("n");
+    ASSERT_FALSE(app.WaitStep(step++, 15).is_null()) << "the first key after " << row.border;
+  }
 }
 
 TEST_F(RuntimeBridge, MalformedMessagesDoNotBreakLaterCalls) {

@@ -225,13 +225,18 @@ void TCustomForm::ApplyBorderStyle() {
       hint = GDK_WINDOW_TYPE_HINT_UTILITY;
       break;
   }
-  if (!HandleAllocated()) gtk_window_set_type_hint(window_, hint);
+  // On a realized window this reaches the native window too; the window manager reads it
+  // when the window is mapped next.
+  gtk_window_set_type_hint(window_, hint);
   gtk_window_set_decorated(window_, decorated);
   gtk_window_set_resizable(window_, resizable);
 }
 
 // The window type can only be chosen before the native window is mapped, so the window
-// is taken down and built again, keeping its place, size and state.
+// is withdrawn and mapped again, keeping its place, size and state; the window manager
+// takes it as a new window. The native window itself stays: unrealizing it would
+// unrealize everything inside too, and a web view that is realized anew misses the
+// first key it is given.
 void TCustomForm::RecreateWindow() {
   const bool visible = Visible();
   const TWindowState state = WindowState();
@@ -241,28 +246,13 @@ void TCustomForm::RecreateWindow() {
     width_ = Width();
     height_ = Height();
   }
-  // The focus goes with the native window, but the news of it would reach a window that
-  // no longer exists: tell GTK now, so that the focus the new native window gets reaches
-  // the focused widget again instead of finding the window still marked active.
-  if (gtk_window_is_active(window_) && HandleAllocated()) {
-    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window_));
-    GdkEvent* focusOut = gdk_event_new(GDK_FOCUS_CHANGE);
-    focusOut->focus_change.window = GDK_WINDOW(g_object_ref(native));
-    focusOut->focus_change.send_event = TRUE;
-    focusOut->focus_change.in = FALSE;
-    gdk_event_set_device(
-        focusOut,
-        gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_window_get_display(native))));
-    gtk_main_do_event(focusOut);
-    gdk_event_free(focusOut);
-  }
   gtk_widget_hide(GTK_WIDGET(window_));
-  gtk_widget_unrealize(GTK_WIDGET(window_));
   ApplyBorderStyle();
   gtk_window_set_default_size(window_, width_, height_);
   gtk_window_resize(window_, width_, height_);
   gtk_window_move(window_, left_, top_);
   wanted_state_ = state;
+  CreateWnd();
   if (visible) {
     gtk_widget_show(GTK_WIDGET(window_));
     SetWindowState(state);

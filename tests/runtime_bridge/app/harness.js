@@ -183,7 +183,8 @@
       }
     ],
 
-    // The window is minimized; the next key comes after the person brought it back.
+    // The window is minimized and brought back, then made anew for other borders; the
+    // step after each change only tells that its key arrived.
     comeBack: [
       async function () {
         return "ready";
@@ -194,6 +195,22 @@
       },
       async function () {
         return "back";
+      },
+      async function () {
+        track("toolwindow", kru.window.setBorder({ border: "toolwindow" }));
+        await barrier();
+        return { border: await value(kru.window.getBorder()) };
+      },
+      async function () {
+        return "tool";
+      },
+      async function () {
+        track("default", kru.window.setBorder({}));
+        await barrier();
+        return { border: await value(kru.window.getBorder()) };
+      },
+      async function () {
+        return "sizeable";
       }
     ],
 
