@@ -85,8 +85,8 @@ class TCustomForm {
   std::function<void(TCustomForm&)> OnClose;
 
  protected:
-  // Runs whenever the native window is created or re-created (changing the border style
-  // between normal, dialog and tool windows re-creates it).
+  // Runs whenever the native window is created, and again whenever a change of border
+  // style between normal, dialog and tool windows takes it off screen to show it anew.
   virtual void CreateWnd() {}
   virtual void DoCloseQuery(bool& canClose);
   virtual void DoClose();

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <thread>
 
+#include "shared/strings/text_utils.h"
+
 namespace kru {
 
 std::string WebView2LoaderPath;
@@ -49,15 +51,6 @@ bool LoadWebView2Loader() {
       ::dlsym(handle, "GetCoreWebView2BrowserVersionString"));
   loader.Compare =
       reinterpret_cast<PFN_CompareBrowserVersions>(::dlsym(handle, "CompareBrowserVersions"));
-  return true;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
   return true;
 }
 
