@@ -8,7 +8,7 @@ packages=(
   nlohmann-json3-dev libglib2.0-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth openbox xdotool x11-utils imagemagick zip unzip
   shared-mime-info media-types pkexec dbus-x11 at-spi2-core
-  fonts-dejavu-core
+  fonts-dejavu-core locales
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -18,7 +18,7 @@ done
 if [ "$(id -u)" -eq 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  apt-get install -y -qq "${missing[@]}" >/dev/null
 else
   echo "Missing packages. Run:" >&2
   echo "  sudo apt-get install -y ${missing[*]}" >&2
