@@ -40,6 +40,15 @@
     return kru.hello();
   }
 
+  // A step that sets one window property and reads it back: {set, <property>}.
+  function setThenGet(property, args) {
+    return async function () {
+      var result = { set: await value(kru.window["set" + property](args)) };
+      result[property.toLowerCase()] = await value(kru.window["get" + property]());
+      return result;
+    };
+  }
+
   async function waitFor(check, ms) {
     var end = Date.now() + ms;
     while (!check() && Date.now() < end) {
@@ -68,34 +77,13 @@
         r.title = await value(kru.window.getTitle());
         return r;
       },
-      async function () {
-        var set = await value(kru.window.setSize({ left: 100, top: 80, width: 700, height: 500 }));
-        return { set: set, size: await value(kru.window.getSize()) };
-      },
-      async function () {
-        var set = await value(kru.window.setSize({ width: "720.5" }));
-        return { set: set, size: await value(kru.window.getSize()) };
-      },
-      async function () {
-        var set = await value(kru.window.setStyle({ style: "ontop" }));
-        return { set: set, style: await value(kru.window.getStyle()) };
-      },
-      async function () {
-        var set = await value(kru.window.setStyle({ style: "OnTop" }));
-        return { set: set, style: await value(kru.window.getStyle()) };
-      },
-      async function () {
-        var set = await value(kru.window.setState({ state: "maximized" }));
-        return { set: set, state: await value(kru.window.getState()) };
-      },
-      async function () {
-        var set = await value(kru.window.setState({ state: "normal" }));
-        return { set: set, state: await value(kru.window.getState()) };
-      },
-      async function () {
-        var set = await value(kru.window.setState({ state: "minimized" }));
-        return { set: set, state: await value(kru.window.getState()) };
-      },
+      setThenGet("Size", { left: 100, top: 80, width: 700, height: 500 }),
+      setThenGet("Size", { width: "720.5" }),
+      setThenGet("Style", { style: "ontop" }),
+      setThenGet("Style", { style: "OnTop" }),
+      setThenGet("State", { state: "maximized" }),
+      setThenGet("State", { state: "normal" }),
+      setThenGet("State", { state: "minimized" }),
       async function () {
         // The person brought the window back through the window manager.
         var before = await value(kru.window.getState());
@@ -189,10 +177,7 @@
       async function () {
         return "ready";
       },
-      async function () {
-        var set = await value(kru.window.setState({ state: "minimized" }));
-        return { set: set, state: await value(kru.window.getState()) };
-      },
+      setThenGet("State", { state: "minimized" }),
       async function () {
         return "back";
       },
@@ -221,10 +206,7 @@
     ],
 
     zoom: [
-      async function () {
-        var set = await value(kru.window.setZoom({ factor: 1.5 }));
-        return { set: set, zoom: await value(kru.window.getZoom()) };
-      }
+      setThenGet("Zoom", { factor: 1.5 })
     ],
 
     closeDefault: [
