@@ -4,7 +4,6 @@
 //   kestrune extract EXE -o ZIP
 //   kestrune list EXE
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,11 +14,11 @@
 #include <iostream>
 #include <iterator>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "kru_build_config.h"
+#include "platform/system/temp_files.h"
 #include "shared/archive/calculations.h"
 #include "shared/archive/exe_utils.h"
 #include "shared/archive/zip_archive.h"
@@ -27,6 +26,9 @@
 #include "shared/security/app_password.h"
 #include "shared/settings/mem_ini_file.h"
 #include "tools/ini_password.h"
+#include "tools/package_checks.h"
+#include "tools/printable_text.h"
+#include "tools/project_files.h"
 
 namespace fs = std::filesystem;
 
@@ -93,32 +95,31 @@ std::string ReadFileBytes(const fs::path& path) {
   return bytes;
 }
 
-// Removes a file when it goes out of scope, unless released.
+// A new file beside `target` that is removed when it goes out of scope, or when a
+// termination signal ends the program, unless it was renamed into place first.
 class TTempFile {
  public:
-  explicit TTempFile(fs::path path) : FPath(std::move(path)) {}
+  TTempFile(const fs::path& target, std::string_view suffix)
+      : FPath(CreateTempFileBeside(target, suffix)) {}
   ~TTempFile() {
     if (!FPath.empty()) {
       std::error_code ec;
       fs::remove(FPath, ec);
+      ForgetTempFile(FPath);
     }
   }
+  TTempFile(const TTempFile&) = delete;
+  TTempFile& operator=(const TTempFile&) = delete;
   const fs::path& Path() const { return FPath; }
-  void Release() { FPath.clear(); }
+  void RenameTo(const fs::path& target) {
+    fs::rename(FPath, target);
+    ForgetTempFile(FPath);
+    FPath.clear();
+  }
 
  private:
   fs::path FPath;
 };
-
-fs::path TempBeside(const fs::path& target, const std::string& suffix) {
-  std::random_device rd;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    fs::path p = target;
-    p += ".tmp" + std::to_string(rd() % 1000000) + suffix;
-    if (!fs::exists(p)) return p;
-  }
-  throw EFail("Cannot find a free temporary name beside \"" + target.string() + "\".");
-}
 
 bool SafeDirName(const std::string& dirName) {
   const fs::path p(dirName);
@@ -127,6 +128,18 @@ bool SafeDirName(const std::string& dirName) {
     if (part == ".." || part == ".") return false;
   }
   return true;
+}
+
+// The archive finds entries without regard to case, so of two names that differ only in case
+// one could never be served.
+void RefuseCaseClashes(const std::vector<TProjectFile>& items) {
+  std::vector<std::string> names{"kru.ini"};
+  for (const TProjectFile& item : items) names.push_back(item.Entry);
+  if (const auto clash = FindCaseClash(names)) {
+    throw EFail("\"" + clash->first + "\" and \"" + clash->second +
+                "\" differ only in letter case; the package finds names without regard to case, "
+                "so one of them could never be served. Rename one of them.");
+  }
 }
 
 struct TPackOptions {
@@ -190,11 +203,14 @@ int Pack(const TPackOptions& o) {
     if (changed) iniBytes = std::move(hashed);
   }
 
+  if (DisablesWebSecurity(ini.ReadString("App", "WebviewArguments", ""))) {
+    std::cerr << "kestrune: warning: kru.ini turns web security off (--disable-web-security in "
+                 "App/WebviewArguments): every frame, remote ones included, can then read local "
+                 "files, the application's files and other sites' data.\n";
+  }
+
   // Collect everything first, so that files we create below are never packed.
-  struct TItem {
-    std::string Entry;
-    fs::path Source;
-  };
+  using TItem = TProjectFile;
   std::vector<TItem> items;
   std::uint64_t totalBytes = iniBytes.size();
   auto addOptional = [&](const char* name) {
@@ -208,18 +224,15 @@ int Pack(const TPackOptions& o) {
   } else if (loaderGiven) {
     throw EFail("Engine loader library not found: \"" + loader.string() + "\".");
   } else {
-    std::cerr << "kestrune: warning: engine loader library \"" << loader.string()
+    std::cerr << "kestrune: warning: engine loader library \"" << PrintableText(loader.string())
               << "\" not found; the package will not contain one.\n";
   }
   std::vector<TItem> appFiles;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(appDir, ec); !ec && it != fs::end(it);
-       it.increment(ec)) {
-    if (!it->is_regular_file()) continue;
-    const std::string rel = fs::relative(it->path(), appDir).generic_string();
-    appFiles.push_back({dirName + "/" + rel, it->path()});
+  try {
+    appFiles = CollectAppFiles(o.Project, dirName);
+  } catch (const EProjectError& e) {
+    throw EFail(e.what());
   }
-  if (ec) throw EFail("Cannot read the folder \"" + appDir.string() + "\": " + ec.message());
   std::sort(appFiles.begin(), appFiles.end(),
             [](const TItem& a, const TItem& b) { return a.Entry < b.Entry; });
   items.insert(items.end(), appFiles.begin(), appFiles.end());
@@ -228,6 +241,7 @@ int Pack(const TPackOptions& o) {
     std::error_code sameEc;
     return fs::equivalent(item.Source, o.Output, sameEc);
   });
+  RefuseCaseClashes(items);
   for (const TItem& item : items) {
     const std::int64_t size = TExeUtils::GetFileSizeOf(item.Source);
     if (size > 0) totalBytes += static_cast<std::uint64_t>(size);
@@ -242,8 +256,8 @@ int Pack(const TPackOptions& o) {
   if (fs::exists(output) && fs::equivalent(output, runtime)) {
     throw EFail("The output must not be the runtime itself.");
   }
-  TTempFile zipFile(TempBeside(output, ".zip"));
-  TTempFile exeFile(TempBeside(output, ""));
+  TTempFile zipFile(output, ".zip");
+  TTempFile exeFile(output, "");
   {
     TProgress progress("Archiving");
     progress.SetMax(totalBytes);
@@ -269,8 +283,7 @@ int Pack(const TPackOptions& o) {
                   fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                       fs::perms::others_read | fs::perms::others_exec,
                   fs::perm_options::replace);
-  fs::rename(exeFile.Path(), output);
-  exeFile.Release();
+  exeFile.RenameTo(output);
   std::cout << "Packed " << items.size() + 1 << " entries into \"" << output.string() << "\".\n";
   return 0;
 }
@@ -293,7 +306,7 @@ void RequireArchive(TExeUtils& exe) {
 int Extract(const fs::path& exePath, const fs::path& zipPath) {
   TExeUtils exe(exePath);
   RequireArchive(exe);
-  TTempFile temp(TempBeside(zipPath, ""));
+  TTempFile temp(zipPath, "");
   TProgress progress("Extracting");
   exe.OnProgressMax = [&](TExeUtils&, std::int64_t max) {
     progress.SetMax(static_cast<std::uint64_t>(max));
@@ -312,8 +325,7 @@ int Extract(const fs::path& exePath, const fs::path& zipPath) {
   } catch (const EZipError& e) {
     throw EFail("\"" + exePath.string() + "\": the appended archive is damaged: " + e.what());
   }
-  fs::rename(temp.Path(), zipPath);
-  temp.Release();
+  temp.RenameTo(zipPath);
   return 0;
 }
 
@@ -330,8 +342,8 @@ int List(const fs::path& exePath) {
     throw EFail("\"" + exePath.string() + "\": the appended archive is damaged: " + e.what());
   }
   for (const auto& entry : zip.Entries()) {
-    std::cout << entry.Size << '\t' << (entry.Encrypted ? "" : "(not encrypted) ") << entry.Name
-              << '\n';
+    std::cout << entry.Size << '\t' << (entry.Encrypted ? "" : "(not encrypted) ")
+              << PrintableText(entry.Name) << '\n';
   }
   return 0;
 }
@@ -404,10 +416,10 @@ int main(int argc, char** argv) {
   try {
     return kru::Run(argc, argv);
   } catch (const kru::EUsage& e) {
-    std::cerr << "kestrune: " << e.what() << '\n' << kru::kUsage;
+    std::cerr << "kestrune: " << kru::PrintableText(e.what()) << '\n' << kru::kUsage;
     return kru::kExitUsage;
   } catch (const std::exception& e) {
-    std::cerr << "kestrune: error: " << e.what() << '\n';
+    std::cerr << "kestrune: error: " << kru::PrintableText(e.what()) << '\n';
     return kru::kExitFailure;
   }
 }
