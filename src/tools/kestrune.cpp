@@ -130,11 +130,15 @@ bool SafeDirName(const std::string& dirName) {
   return true;
 }
 
-// The archive finds entries without regard to case, so of two names that differ only in case
-// one could never be served.
-void RefuseCaseClashes(const std::vector<TProjectFile>& items) {
+// Entry names are stored as UTF-8, and the archive finds them without regard to case, so of
+// two names that differ only in case one could never be served.
+void CheckEntryNames(const std::vector<TProjectFile>& items) {
   std::vector<std::string> names{"kru.ini"};
   for (const TProjectFile& item : items) names.push_back(item.Entry);
+  if (const auto name = FindNonUtf8Name(names)) {
+    throw EFail("The file name \"" + *name +
+                "\" is not valid UTF-8, so no page could ask for it. Rename it.");
+  }
   if (const auto clash = FindCaseClash(names)) {
     throw EFail("\"" + clash->first + "\" and \"" + clash->second +
                 "\" differ only in letter case; the package finds names without regard to case, "
@@ -241,7 +245,7 @@ int Pack(const TPackOptions& o) {
     std::error_code sameEc;
     return fs::equivalent(item.Source, o.Output, sameEc);
   });
-  RefuseCaseClashes(items);
+  CheckEntryNames(items);
   for (const TItem& item : items) {
     const std::int64_t size = TExeUtils::GetFileSizeOf(item.Source);
     if (size > 0) totalBytes += static_cast<std::uint64_t>(size);

@@ -17,6 +17,17 @@ std::optional<std::pair<std::string, std::string>> FindCaseClash(
   return std::nullopt;
 }
 
+std::optional<std::string> FindNonUtf8Name(const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    std::size_t pos = 0;
+    char32_t cp = 0;
+    while (pos < name.size()) {
+      if (!NextUtf8(name, pos, cp)) return name;
+    }
+  }
+  return std::nullopt;
+}
+
 bool DisablesWebSecurity(std::string_view arguments) {
   std::string word;
   bool quoted = false;

@@ -14,6 +14,9 @@ namespace kru {
 std::optional<std::pair<std::string, std::string>> FindCaseClash(
     const std::vector<std::string>& names);
 
+// The first of `names` that is not valid UTF-8; nullopt when all are.
+std::optional<std::string> FindNonUtf8Name(const std::vector<std::string>& names);
+
 // True when the browser arguments of App/WebviewArguments, split into words as the engine
 // splits them (blanks separate, double quotes group), carry --disable-web-security.
 bool DisablesWebSecurity(std::string_view arguments);

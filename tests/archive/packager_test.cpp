@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 
+#include "packager_support.h"
 #include "shared/archive/calculations.h"
 #include "shared/archive/exe_utils.h"
 #include "shared/archive/zip_archive.h"
@@ -16,51 +17,14 @@ namespace kru {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Kestrune;
+using test::kIni;
 using test::Quote;
+using test::ReadPackage;
 using test::Shell;
+using test::TProject;
 using test::TRunResult;
 using test::TTempDir;
-
-const std::string kIni = "[App]\r\nID=com.example.demo\r\nName=Demo\r\nDirName=web\r\n";
-
-TRunResult Kestrune(const std::string& args) {
-  return Shell(Quote(KRU_KESTRUNE_PATH) + " " + args);
-}
-
-// A project folder, a fake runtime and a fake loader library.
-struct TProject {
-  fs::path Project;
-  fs::path Runtime;
-  fs::path Loader;
-
-  void Create() const {
-    fs::copy_file("/bin/true", Runtime);
-    test::WriteAll(Project / "kru.ini", kIni + "Password=letmein\r\n");
-    test::WriteAll(Project / "kru-webviewjs", "console.log('hi');");
-    test::WriteAll(Project / "web" / "index.html", "<p>index</p>");
-    test::WriteAll(Project / "web" / "css" / "Site.css", "p{}");
-    test::WriteAll(Project / "web" / "img" / "logo.bin", test::RandomBytes(40000, 3));
-    test::WriteAll(Loader, "loader library");
-  }
-  std::string PackArgs(const fs::path& output) const {
-    return "pack " + Quote(Project.string()) + " -o " + Quote(output.string()) + " --runtime " +
-           Quote(Runtime.string()) + " --loader " + Quote(Loader.string());
-  }
-};
-
-std::map<std::string, std::string> ReadPackage(const fs::path& exe) {
-  auto bytes = std::make_shared<TBytes>();
-  TExeUtils(exe).GetZipFromExe(*bytes);
-  TZipArchive zip;
-  zip.SetPassword(ArchivePassword());
-  zip.SetStream(bytes);
-  std::map<std::string, std::string> result;
-  for (const auto& e : zip.Entries()) {
-    EXPECT_TRUE(e.Encrypted) << e.Name;
-    zip.ExtractToStream(e.Name, result[e.Name]);
-  }
-  return result;
-}
 
 class PackagerTest : public ::testing::Test {
  protected:

@@ -144,6 +144,18 @@ TEST_F(ZipTest, EveryEntryIsStoredAndEncryptedWithADataDescriptor) {
   }
 }
 
+TEST(ZipWriter, RefusesNamesThatAreNotUtf8) {
+  // A reader refuses the whole archive when one UTF-8 flagged name is not UTF-8.
+  TTempDir dir;
+  TZipWriter writer(dir / "out.zip", kPassword);
+  writer.AddBytes("app/caf\xC3\xA9.txt", "ok");
+  EXPECT_THROW(writer.AddBytes("app/caf\xE9.txt", "latin-1"), EZipWriteError);
+  writer.Finish();
+  TZipArchive archive;
+  archive.SetStream(Bytes(test::ReadAll(dir / "out.zip")));
+  ASSERT_EQ(archive.Entries().size(), 1u);
+}
+
 TEST_F(ZipTest, UnzipNeedsThePassword) {
   const auto ok = Shell("unzip -t -P " + Quote(kPassword) + " " + Quote(ZipPath.string()));
   EXPECT_EQ(ok.ExitCode, 0) << ok.Output;

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "shared/strings/text_utils.h"
+
 namespace kru {
 namespace {
 
@@ -148,8 +150,13 @@ TZipWriter::TEntry& TZipWriter::BeginEntry(std::string_view entryName, std::int6
   entry.Name = std::string(entryName);
   entry.Offset = FOffset;
   entry.Flags = kFlagEncrypted | kFlagDataDescriptor;
-  for (unsigned char c : entry.Name) {
-    if (c >= 0x80) entry.Flags |= kFlagUtf8Name;
+  for (std::size_t pos = 0; pos < entry.Name.size();) {
+    char32_t cp = 0;
+    // Readers refuse a whole archive whose UTF-8 flagged names are not UTF-8.
+    if (!NextUtf8(entry.Name, pos, cp)) {
+      throw EZipWriteError("The entry name \"" + entry.Name + "\" is not valid UTF-8.");
+    }
+    if (cp >= 0x80) entry.Flags |= kFlagUtf8Name;
   }
   ToDosTime(mtime, entry.DosTime, entry.DosDate);
 
