@@ -8,6 +8,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// As many entries as one archive can hold; folder links could otherwise multiply the files
+// without end before the archive writer would refuse them.
+constexpr std::size_t kMaxFiles = 0xFFFF;
+
 class TAppFolderWalk {
  public:
   explicit TAppFolderWalk(const fs::path& project) : FProject(Resolve(project, "")) {}
@@ -73,12 +77,12 @@ class TAppFolderWalk {
         if (fs::is_directory(real)) {
           Descend(real, name);
         } else if (fs::is_regular_file(real)) {
-          FFiles.push_back({name, real});
+          Add(name, real);
         }
       } else if (fs::is_directory(status)) {
         Descend(path, name);
       } else if (fs::is_regular_file(status)) {
-        FFiles.push_back({name, path});
+        Add(name, path);
       }
     }
     if (ec) {
@@ -86,6 +90,14 @@ class TAppFolderWalk {
                           ".");
     }
     FOpen.pop_back();
+  }
+
+  void Add(const std::string& entry, const fs::path& source) {
+    if (FFiles.size() >= kMaxFiles) {
+      throw EProjectError("The application folder holds more than " + std::to_string(kMaxFiles) +
+                          " files, more than one package can hold.");
+    }
+    FFiles.push_back({entry, source});
   }
 
   fs::path FProject;

@@ -101,6 +101,19 @@ TEST_F(PackagerSafetyTest, RefusesLinksLeavingTheProjectBrokenLinksAndCaseClashe
       {"case clash through a folder",
        [](const TProject& t) { test::WriteAll(t.Project / "web" / "CSS" / "site.css", "a{}"); },
        "\"web/CSS/site.css\" and \"web/css/Site.css\" differ only in letter case"},
+      {"folder links multiplying the files",
+       [](const TProject& t) {
+         // Two links in each of eight folders to the next: 256 ways to the 256 files of the last.
+         const fs::path base = t.Project / "web" / "fan";
+         for (int i = 0; i < 8; ++i) {
+           fs::create_directories(base / std::to_string(i));
+           for (const char* link : {"a", "b"}) {
+             fs::create_symlink("../" + std::to_string(i + 1), base / std::to_string(i) / link);
+           }
+         }
+         for (int i = 0; i < 256; ++i) test::WriteAll(base / "8" / std::to_string(i), "");
+       },
+       "holds more than 65535 files"},
       {"name that is not UTF-8",
        [](const TProject& t) { test::WriteAll(t.Project / "web" / "h\xff.js", "x"); },
        "The file name \"web/h\\xFF.js\" is not valid UTF-8"},
