@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "shared/bridge/app_functions.h"
 #include "shared/bridge/bridge_json.h"
 #include "shared/bridge/browser_external_module.h"
+#include "shared/bridge/window_functions.h"
 
 namespace {
 
@@ -35,7 +37,9 @@ class TSinkWindow : public kru::IBridgeMainWindow {
   bool onTop = false;
 };
 
-class TSinkBrowser : public kru::IBridgeBrowser {
+class TSinkBrowser : public kru::IBridgeBrowser,
+                     public kru::IBridgeZoom,
+                     public kru::IBridgeNavigator {
  public:
   void PostWebMessageAsJson(const std::string& json) override {
     if (!kru::ParseBridgeJson(json)) std::abort();  // a reply the page could not receive
@@ -50,18 +54,24 @@ class TSinkBrowser : public kru::IBridgeBrowser {
   int replies = 0;
 };
 
+class TSinkCommandLine : public kru::IBridgeCommandLine {
+ public:
+  std::vector<std::string> Arguments() const override { return {"/app"}; }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const int archive = 0;  // any non-null archive: the runtime path
   TSinkWindow window;
   TSinkBrowser browser;
+  TSinkCommandLine commandLine;
   kru::TBrowserExternalModule module;
   module.SetMainForm(&window);
   module.SetBrowserForm(&browser);
   module.SetExeZip(reinterpret_cast<const kru::TZipArchive*>(&archive));
   module.OnShowMessage = [](const std::string&) {};
-  module.OnGetCommandLine = [] { return std::vector<std::string>{"/app"}; };
+  module.Provide<kru::IBridgeCommandLine>(&commandLine);
 
   const std::string text(reinterpret_cast<const char*>(data), size);
   module.WebMessageReceived("file:///index.html", text, text);

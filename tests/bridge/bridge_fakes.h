@@ -1,10 +1,13 @@
 #pragma once
-// Recorders standing in for the main window and the browser.
+// Recorders standing in for the main window, the browser and the services
+// the function groups ask for.
 
 #include <string>
 #include <vector>
 
+#include "shared/bridge/app_functions.h"
 #include "shared/bridge/bridge_host.h"
+#include "shared/bridge/window_functions.h"
 
 namespace kru::test {
 
@@ -49,7 +52,7 @@ class TFakeWindow : public IBridgeMainWindow {
   std::vector<std::string> log;
 };
 
-class TFakeBrowser : public IBridgeBrowser {
+class TFakeBrowser : public IBridgeBrowser, public IBridgeZoom, public IBridgeNavigator {
  public:
   void PostWebMessageAsJson(const std::string& json) override { posted.push_back(json); }
   void ExecuteScript(const std::string& script) override { scripts.push_back(script); }
@@ -63,6 +66,18 @@ class TFakeBrowser : public IBridgeBrowser {
   std::vector<std::string> navigated;
   double zoom = 1.0;
   int focusCalls = 0;
+};
+
+class TFakeTrayIcon : public IBridgeTrayIcon {
+ public:
+  bool Visible() const override { return visible; }
+  bool visible = true;
+};
+
+class TFakeCommandLine : public IBridgeCommandLine {
+ public:
+  std::vector<std::string> Arguments() const override { return arguments; }
+  std::vector<std::string> arguments;
 };
 
 }  // namespace kru::test

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <jsc/jsc.h>
 
+#include <set>
 #include <string>
 
 #include "bridge_fakes.h"
@@ -123,11 +124,27 @@ TEST_F(ClientLibrary, EveryFunctionPostsItsNumberAndItsArguments) {
     g_clear_object(&data);
     g_clear_object(&msg);
   }
-  // Nothing outside the table: every function of kru's groups is a row.
-  const std::string count = Eval(R"JS(
-    (function () { var n = 2; ["system","mainMenu","registry","trayMenu","dialogs","files",
-      "folders","app","window","shell","themes","base64"].forEach(function (g) {
-        n += Object.keys(kru[g]).length; }); return n; })())JS");
+  // Nothing outside the table: kru's members besides call and events are the
+  // table's functions without a dot and its groups (the part before the dot),
+  // and every function of those groups is a row.
+  std::set<std::string> members = {"call", "events"};
+  std::set<std::string> groups;
+  for (const auto& f : BridgeFunctions()) {
+    const std::string name = f.JavaScriptName;
+    const auto dot = name.find('.');
+    members.insert(name.substr(0, dot));
+    if (dot != std::string::npos) groups.insert(name.substr(0, dot));
+  }
+  std::string expectedMembers;
+  for (const std::string& m : members) {
+    expectedMembers += (expectedMembers.empty() ? "[\"" : ",\"") + m + "\"";
+  }
+  EXPECT_EQ(Eval("Object.keys(kru).sort()"), expectedMembers + "]");
+  std::size_t functions = members.size() - groups.size() - 2;
+  for (const std::string& g : groups) {
+    functions += std::stoul(Eval("Object.keys(kru." + g + ").length"));
+  }
+  const std::string count = std::to_string(functions);
   EXPECT_EQ(count, std::to_string(BridgeFunctions().size()));
 }
 

@@ -102,12 +102,12 @@ TEST(BridgeClose, TheCloseHandlerMayDestroyTheModule) {
 }
 
 TEST_F(BridgeFunctionsTest, GetArgsListsTheExecutableAndTheArguments) {
-  module.OnGetCommandLine = [] {
-    return std::vector<std::string>{"/opt/app/My App", "one", "two words", "q\"\\\xc3\xa9"};
-  };
+  TFakeCommandLine commandLine;
+  commandLine.arguments = {"/opt/app/My App", "one", "two words", "q\"\\\xc3\xa9"};
+  module.Provide<IBridgeCommandLine>(&commandLine);
   EXPECT_EQ(Call(50005),
             Ok("[\"\\/opt\\/app\\/My App\",\"one\",\"two words\",\"q\\\"\\\\\\u00E9\"]"));
-  module.OnGetCommandLine = nullptr;
+  module.Provide<IBridgeCommandLine>(nullptr);
   const std::string own = Call(50005);
   EXPECT_NE(own.find("bridge_tests"), std::string::npos) << own;
 }
@@ -158,7 +158,8 @@ TEST_F(BridgeFunctionsTest, StateWithoutTrayIcon) {
 }
 
 TEST_F(BridgeFunctionsTest, StateWithTrayIconHidesAndShows) {
-  module.OnTrayIconVisible = [] { return true; };
+  TFakeTrayIcon trayIcon;
+  module.Provide<IBridgeTrayIcon>(&trayIcon);
   Call(60004, R"({"state":"minimized"})");
   EXPECT_FALSE(window.visible);
   EXPECT_EQ(window.log, (std::vector<std::string>{"state1", "hide"}));

@@ -281,6 +281,42 @@ TEST(BridgeTable, IsSortedWithFiveDigitNumbersAndUniqueNames) {
   EXPECT_EQ(FindBridgeFunction(10000), nullptr);
 }
 
+TEST(BridgeTable, GroupsThatClaimOneNumberOrOneNameAreRefused) {
+  static constexpr TBridgeFunction kFirst[] = {{10001, "hello", false, false, nullptr},
+                                               {50001, "app.close", false, false, nullptr}};
+  static constexpr TBridgeFunction kSameNumber[] = {{50001, "other.close", false, false, nullptr}};
+  static constexpr TBridgeFunction kSameName[] = {{50009, "app.close", false, false, nullptr}};
+  static constexpr TBridgeFunction kApart[] = {{20001, "dialogs.openFile", true, false, nullptr}};
+  struct Case {
+    std::vector<TBridgeGroup> groups;
+    const char* named;  // in the error, "" when the merge succeeds
+  };
+  const Case cases[] = {
+      {{{"first", kFirst}, {"second", kSameNumber}}, "number 50001"},
+      {{{"first", kFirst}, {"second", kSameName}}, "kru.app.close"},
+      {{{"first", kFirst}, {"first again", kFirst}}, "number 10001"},
+      {{{"first", kFirst}, {"second", kApart}}, ""},
+  };
+  for (const auto& c : cases) {
+    if (*c.named == '\0') {
+      const auto merged = MergeBridgeGroups(c.groups);
+      ASSERT_EQ(merged.size(), 3u);
+      EXPECT_EQ(merged[1].FunctionID, 20001);
+      continue;
+    }
+    try {
+      MergeBridgeGroups(c.groups);
+      ADD_FAILURE() << c.named << " was not refused";
+    } catch (const EBridgeTableError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.named), std::string::npos) << error.what();
+      EXPECT_NE(std::string(error.what()).find(c.groups[1].Name), std::string::npos);
+    }
+  }
+  // This build's groups merge without a clash.
+  EXPECT_NO_THROW(MergeBridgeGroups(BridgeGroups()));
+  EXPECT_EQ(MergeBridgeGroups(BridgeGroups()).size(), BridgeFunctions().size());
+}
+
 TEST_F(BridgeModule, TwoCallsAtOnceAreAnsweredEachWithItsUuid) {
   Post(R"({"id":10001,"uuid":"a","data":{}})");
   Post(R"({"id":10002,"uuid":"b","data":{}})");

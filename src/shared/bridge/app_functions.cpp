@@ -1,11 +1,13 @@
 // General and application functions: hello, isRuntime, app.*.
 
+#include "shared/bridge/app_functions.h"
+
 #include <unistd.h>
 
 #include <fstream>
 #include <iterator>
 
-#include "shared/bridge/browser_external_module.h"
+#include "shared/bridge/bridge_function_group.h"
 #include "shared/settings/mem_ini_file.h"
 #include "shared/strings/str_utils.h"
 
@@ -39,46 +41,79 @@ TBridgeBorder BorderFromSetting(std::int32_t value) {
   return static_cast<TBridgeBorder>(value);
 }
 
-}  // namespace
+class TAppFunctions : public TBridgeFunctionGroup {
+ public:
+  using TBridgeFunctionGroup::TBridgeFunctionGroup;
 
-void TBrowserExternalModule::Hello(const std::string& uuid, const TBridgeJson&) {
+  static TBridgeGroup Group() {
+    using G = TAppFunctions;
+    static constexpr TBridgeFunction kRows[] = {
+        {10001, "hello", false, false, RunFunction<&G::Hello>},
+        {10002, "isRuntime", false, false, RunFunction<&G::IsRuntime>},
+        {50001, "app.close", false, false, RunFunction<&G::AppClose>},
+        {50002, "app.inFullscreen", false, false, RunFunction<&G::AppInFullscreen>},
+        {50003, "app.enterFullscreen", false, true, RunFunction<&G::AppEnterFullscreen>},
+        {50004, "app.exitFullscreen", false, true, RunFunction<&G::AppExitFullscreen>},
+        {50005, "app.getArgs", false, true, RunFunction<&G::AppGetArgs>},
+        {50006, "app.navigate", true, false, RunFunction<&G::AppNavigate>},
+    };
+    return {"app", kRows};
+  }
+
+ private:
+  void Hello(const std::string& uuid, const TBridgeJson& data);
+  void IsRuntime(const std::string& uuid, const TBridgeJson& data);
+  void AppClose(const std::string& uuid, const TBridgeJson& data);
+  void AppInFullscreen(const std::string& uuid, const TBridgeJson& data);
+  void AppEnterFullscreen(const std::string& uuid, const TBridgeJson& data);
+  void AppExitFullscreen(const std::string& uuid, const TBridgeJson& data);
+  void AppGetArgs(const std::string& uuid, const TBridgeJson& data);
+  void AppNavigate(const std::string& uuid, const TBridgeJson& data);
+
+  IBridgeNavigator& Browser() const {
+    return RequireService<IBridgeNavigator>("The browser is not available");
+  }
+};
+
+void TAppFunctions::Hello(const std::string& uuid, const TBridgeJson&) {
   SendSuccessReply(uuid, "\"2025.20\"");
 }
 
-void TBrowserExternalModule::IsRuntime(const std::string& uuid, const TBridgeJson&) {
-  SendSuccessReply(uuid, FExeZip != nullptr ? "true" : "false");
+void TAppFunctions::IsRuntime(const std::string& uuid, const TBridgeJson&) {
+  SendSuccessReply(uuid, Module().ExeZip() != nullptr ? "true" : "false");
 }
 
-void TBrowserExternalModule::AppClose(const std::string&, const TBridgeJson&) {
-  // The handler usually closes the main window, which may destroy this module.
-  if (const auto handler = OnAppCloseRequest) handler(*this);
+void TAppFunctions::AppClose(const std::string&, const TBridgeJson&) {
+  // The handler usually closes the main window, which may destroy the module.
+  if (const auto handler = Module().OnAppCloseRequest) handler(Module());
 }
 
-void TBrowserExternalModule::AppInFullscreen(const std::string& uuid, const TBridgeJson&) {
-  SendSuccessReply(uuid, FInFullscreen ? "true" : "false");
+void TAppFunctions::AppInFullscreen(const std::string& uuid, const TBridgeJson&) {
+  SendSuccessReply(uuid, Module().InFullscreen() ? "true" : "false");
 }
 
-void TBrowserExternalModule::AppEnterFullscreen(const std::string&, const TBridgeJson&) {
-  if (FInFullscreen) return;
+void TAppFunctions::AppEnterFullscreen(const std::string&, const TBridgeJson&) {
+  if (Module().InFullscreen()) return;
   IBridgeMainWindow& window = Window();
-  FInFullscreen = true;
+  Module().SetInFullscreen(true);
   window.SetBorder(TBridgeBorder::None);
   window.SetState(TBridgeWindowState::Maximized);
 }
 
-void TBrowserExternalModule::AppExitFullscreen(const std::string&, const TBridgeJson&) {
-  if (!FInFullscreen) return;
+void TAppFunctions::AppExitFullscreen(const std::string&, const TBridgeJson&) {
+  if (!Module().InFullscreen()) return;
   IBridgeMainWindow& window = Window();
-  FInFullscreen = false;
+  Module().SetInFullscreen(false);
   window.SetState(TBridgeWindowState::Normal);
-  const std::int32_t border =
-      FProjectINI != nullptr ? FProjectINI->ReadInteger("App", "WindowBorder", 2) : 2;
+  const TMemIniFile* ini = Module().ProjectINI();
+  const std::int32_t border = ini != nullptr ? ini->ReadInteger("App", "WindowBorder", 2) : 2;
   window.SetBorder(BorderFromSetting(border));
 }
 
-void TBrowserExternalModule::AppGetArgs(const std::string& uuid, const TBridgeJson&) {
+void TAppFunctions::AppGetArgs(const std::string& uuid, const TBridgeJson&) {
+  const IBridgeCommandLine* commandLine = Module().Service<IBridgeCommandLine>();
   const std::vector<std::string> args =
-      OnGetCommandLine ? OnGetCommandLine() : ProcessCommandLine();
+      commandLine != nullptr ? commandLine->Arguments() : ProcessCommandLine();
   std::string result = "[";
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (i > 0) result += ',';
@@ -88,7 +123,7 @@ void TBrowserExternalModule::AppGetArgs(const std::string& uuid, const TBridgeJs
   SendSuccessReply(uuid, result);
 }
 
-void TBrowserExternalModule::AppNavigate(const std::string& uuid, const TBridgeJson& data) {
+void TAppFunctions::AppNavigate(const std::string& uuid, const TBridgeJson& data) {
   const std::string url = GetStringArg(data, "url");
   if (url.empty()) {
     SendFailureReply(uuid, "\"Missing url\"");
@@ -96,6 +131,12 @@ void TBrowserExternalModule::AppNavigate(const std::string& uuid, const TBridgeJ
   }
   Browser().Navigate(url);
   SendSuccessReply(uuid, "true");
+}
+
+}  // namespace
+
+TBridgeGroup AppFunctionGroup() {
+  return TAppFunctions::Group();
 }
 
 }  // namespace kru

@@ -122,12 +122,6 @@ class TEdgeBridgeBrowser : public IBridgeBrowser {
   void ExecuteScript(const std::string& script) override {
     FForm.EdgeBrowser().ExecuteScript(script);
   }
-  double ZoomFactor() const override { return FForm.EdgeBrowser().ZoomFactor(); }
-  void SetZoomFactor(double factor) override {
-    // The range the Windows browser control accepts.
-    FForm.EdgeBrowser().SetZoomFactor(std::clamp(factor, 0.25, 5.0));
-  }
-  void Navigate(const std::string& url) override { FForm.EdgeBrowser().Navigate(url); }
   void FocusBrowser() override {
     if (GtkWidget* holder = gtk_widget_get_parent(FForm.Widget())) {
       if (gtk_widget_get_can_focus(holder)) gtk_widget_grab_focus(holder);
@@ -164,6 +158,7 @@ void ConnectBrowserExternalModule(TBrowserExternalModule& module, TCustomForm& m
                                   TBrowserForm& browserForm) {
   module.SetMainForm(MakeBridgeMainWindow(mainForm));
   module.SetBrowserForm(MakeBridgeBrowser(browserForm));
+  ProvideBridgeHosts(module, {mainForm, browserForm});
   browserForm.EdgeBrowser().OnWebMessageReceived = [&module](TCustomEdgeBrowser& sender,
                                                              TWebMessageReceivedEventArgs& args) {
     EdgeBrowserWebMessageReceived(module, sender, args);

@@ -1,7 +1,8 @@
 #pragma once
-// What the bridge needs from the window and the browser it serves. The
-// runtime plugs in the real main window and browser control; tests plug in
-// recorders.
+// What the module itself needs from the window and the browser it serves.
+// Function groups declare the further services they need next to their
+// functions; the runtime plugs in the real window and browser control, tests
+// plug in recorders.
 
 #include <string>
 
@@ -18,6 +19,7 @@ struct TBridgeBounds {
   int Height = 0;
 };
 
+// The main window (the module's MainForm).
 class IBridgeMainWindow {
  public:
   virtual ~IBridgeMainWindow() = default;
@@ -37,6 +39,7 @@ class IBridgeMainWindow {
   virtual void BringToFront() = 0;
 };
 
+// The browser (the module's BrowserForm): where replies and events go.
 class IBridgeBrowser {
  public:
   virtual ~IBridgeBrowser() = default;
@@ -44,9 +47,6 @@ class IBridgeBrowser {
   virtual void PostWebMessageAsJson(const std::string& json) = 0;
   // Runs a script in the current page without waiting for it.
   virtual void ExecuteScript(const std::string& script) = 0;
-  virtual double ZoomFactor() const = 0;
-  virtual void SetZoomFactor(double factor) = 0;
-  virtual void Navigate(const std::string& url) = 0;
   // Gives the keyboard focus to the browser (and the control that holds it).
   virtual void FocusBrowser() = 0;
 };

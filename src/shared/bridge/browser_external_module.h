@@ -3,15 +3,16 @@
 // runs the native function the message names by its number and posts the
 // reply back.
 
-#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
-#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <type_traits>
+#include <typeindex>
 
+#include "shared/bridge/bridge_function_table.h"
 #include "shared/bridge/bridge_host.h"
 #include "shared/bridge/bridge_json.h"
 
@@ -19,22 +20,6 @@ namespace kru {
 
 class TZipArchive;
 class TMemIniFile;
-class TBrowserExternalModule;
-
-// One row of the function table.
-struct TBridgeFunction {
-  std::int32_t FunctionID;
-  const char* JavaScriptName;  // below kru, e.g. "window.getSize"
-  bool Args;                   // passes an arguments object
-  bool Archive;                // needs the application archive
-  // Runs the function for one request. Null while the function's native side
-  // is not part of this build.
-  void (TBrowserExternalModule::*Handler)(const std::string& uuid, const TBridgeJson& data);
-};
-
-// The whole table, sorted by number.
-std::span<const TBridgeFunction> BridgeFunctions();
-const TBridgeFunction* FindBridgeFunction(std::int32_t functionID);
 
 // The argument reading failed (an object or array where text is wanted, a
 // value that is no Boolean, a request that lacks a member).
@@ -70,7 +55,7 @@ class TBrowserExternalModule {
   // The project settings (not owned).
   const TMemIniFile* ProjectINI() const { return FProjectINI; }
   void SetProjectINI(const TMemIniFile* ini) { FProjectINI = ini; }
-  // The browser replies go to and zoom and navigation act on (not owned).
+  // The browser replies and events go to (not owned).
   IBridgeBrowser* BrowserForm() const { return FBrowserForm; }
   void SetBrowserForm(IBridgeBrowser* browser) {
     FBrowserForm = browser;
@@ -86,11 +71,28 @@ class TBrowserExternalModule {
   // Shows the notice of functions that need the archive; the default is a
   // modal message box centred on the screen with an OK button.
   std::function<void(const std::string& message)> OnShowMessage;
-  // Whether the tray icon is visible; unset means there is no tray icon.
-  std::function<bool()> OnTrayIconVisible;
-  // The running executable's full path followed by its arguments; unset
-  // means the process's own command line.
-  std::function<std::vector<std::string>()> OnGetCommandLine;
+
+  // The services function groups declare for themselves, each an interface
+  // I named explicitly: Provide<I>(service). Provide<I>(nullptr) withdraws it.
+  template <class I>
+  void Provide(std::type_identity_t<I>* service) {
+    FServices[typeid(I)] = std::shared_ptr<void>(std::shared_ptr<void>(), service);
+  }
+  // The same, and the module keeps the object alive.
+  template <class I>
+  void Provide(std::unique_ptr<std::type_identity_t<I>> service) {
+    FServices[typeid(I)] = std::shared_ptr<I>(std::move(service));
+  }
+  // The service provided for I, else the main window or the browser when it
+  // implements I; null when there is none.
+  template <class I>
+  I* Service() const {
+    if (const auto it = FServices.find(typeid(I)); it != FServices.end() && it->second) {
+      return static_cast<I*>(it->second.get());
+    }
+    if (auto* fromWindow = dynamic_cast<I*>(FMainForm)) return fromWindow;
+    return dynamic_cast<I*>(FBrowserForm);
+  }
 
   // The dispatcher, given what the engine reports for one web message: the
   // URL of the sending document, the message as a plain string (empty when it
@@ -117,38 +119,8 @@ class TBrowserExternalModule {
   static std::string RuntimeOnlyMessage(std::string_view javaScriptName);
 
  private:
-  friend std::span<const TBridgeFunction> BridgeFunctions();
-
   void Dispatch(std::string_view messageAsString, std::string_view messageAsJson);
-  bool TrayIconVisible() const;
   void ShowMessage(const std::string& message);
-
-  // General and application functions (app_functions.cpp).
-  void Hello(const std::string& uuid, const TBridgeJson& data);
-  void IsRuntime(const std::string& uuid, const TBridgeJson& data);
-  void AppClose(const std::string& uuid, const TBridgeJson& data);
-  void AppInFullscreen(const std::string& uuid, const TBridgeJson& data);
-  void AppEnterFullscreen(const std::string& uuid, const TBridgeJson& data);
-  void AppExitFullscreen(const std::string& uuid, const TBridgeJson& data);
-  void AppGetArgs(const std::string& uuid, const TBridgeJson& data);
-  void AppNavigate(const std::string& uuid, const TBridgeJson& data);
-
-  // Window functions (window_functions.cpp).
-  void WindowGetStyle(const std::string& uuid, const TBridgeJson& data);
-  void WindowSetStyle(const std::string& uuid, const TBridgeJson& data);
-  void WindowGetState(const std::string& uuid, const TBridgeJson& data);
-  void WindowSetState(const std::string& uuid, const TBridgeJson& data);
-  void WindowGetTitle(const std::string& uuid, const TBridgeJson& data);
-  void WindowSetTitle(const std::string& uuid, const TBridgeJson& data);
-  void WindowGetZoom(const std::string& uuid, const TBridgeJson& data);
-  void WindowSetZoom(const std::string& uuid, const TBridgeJson& data);
-  void WindowGetSize(const std::string& uuid, const TBridgeJson& data);
-  void WindowSetSize(const std::string& uuid, const TBridgeJson& data);
-  void WindowGetBorder(const std::string& uuid, const TBridgeJson& data);
-  void WindowSetBorder(const std::string& uuid, const TBridgeJson& data);
-
-  IBridgeMainWindow& Window() const;
-  IBridgeBrowser& Browser() const;
 
   IBridgeMainWindow* FMainForm = nullptr;
   const TZipArchive* FExeZip = nullptr;
@@ -157,6 +129,7 @@ class TBrowserExternalModule {
   IBridgeBrowser* FBrowserForm = nullptr;
   std::unique_ptr<IBridgeMainWindow> FOwnedMainForm;
   std::unique_ptr<IBridgeBrowser> FOwnedBrowserForm;
+  std::map<std::type_index, std::shared_ptr<void>> FServices;
 };
 
 }  // namespace kru

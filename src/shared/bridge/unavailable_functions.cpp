@@ -1,0 +1,56 @@
+// The rows of the function groups whose native side is not part of this
+// build. The dispatcher answers them with "kru.<name>() is not available in
+// this runtime". A group that gets built moves its rows to its own file.
+
+#include "shared/bridge/bridge_function_table.h"
+
+namespace kru {
+
+TBridgeGroup UnavailableFunctionGroup() {
+  static constexpr TBridgeFunction kRows[] = {
+      {11001, "system.logoff", false, true, nullptr},
+      {11002, "system.reboot", false, true, nullptr},
+      {11003, "system.shutdown", false, true, nullptr},
+      {11004, "system.macAddresses", false, false, nullptr},
+      {11005, "system.notification", true, false, nullptr},
+      {12001, "mainMenu.setItems", true, true, nullptr},
+      {12002, "mainMenu.updateItem", true, true, nullptr},
+      {13001, "registry.writeValue", true, false, nullptr},
+      {13002, "registry.readValue", true, false, nullptr},
+      {13003, "registry.valueExist", true, false, nullptr},
+      {13004, "registry.deleteValue", true, false, nullptr},
+      {13005, "registry.keyExist", true, false, nullptr},
+      {13006, "registry.deleteKey", true, false, nullptr},
+      {14001, "trayMenu.showIcon", false, true, nullptr},
+      {14002, "trayMenu.hideIcon", false, true, nullptr},
+      {14003, "trayMenu.setItems", true, true, nullptr},
+      {14004, "trayMenu.updateItem", true, true, nullptr},
+      {20001, "dialogs.openFile", true, false, nullptr},
+      {20002, "dialogs.saveFile", true, false, nullptr},
+      {20003, "dialogs.selFolder", true, false, nullptr},
+      {30001, "files.fileExists", true, false, nullptr},
+      {30002, "files.deleteFile", true, false, nullptr},
+      {30003, "files.writeTextFile", true, false, nullptr},
+      {30004, "files.extractFile", true, true, nullptr},
+      {40001, "folders.dirExists", true, false, nullptr},
+      {40002, "folders.createDir", true, false, nullptr},
+      {40003, "folders.deleteDir", true, false, nullptr},
+      {40004, "folders.listFiles", true, false, nullptr},
+      {40005, "folders.getTempDir", false, false, nullptr},
+      {40006, "folders.getUserDocumentsDir", false, false, nullptr},
+      {40007, "folders.getUserDesktopDir", false, false, nullptr},
+      {40008, "folders.getAppExecutableDir", false, false, nullptr},
+      {40009, "folders.getAppDataDir", false, false, nullptr},
+      {70001, "shell.execute", true, false, nullptr},
+      {70002, "shell.explore", true, false, nullptr},
+      {70003, "shell.command", true, false, nullptr},
+      {70004, "shell.windows", false, false, nullptr},
+      {80001, "themes.getTheme", false, true, nullptr},
+      {80002, "themes.getThemes", false, true, nullptr},
+      {80003, "themes.setTheme", true, true, nullptr},
+      {90001, "base64.decodeToFile", true, false, nullptr},
+  };
+  return {"unavailable", kRows};
+}
+
+}  // namespace kru
