@@ -119,6 +119,12 @@ TEST_F(BridgeFunctionsTest, Navigate) {
   EXPECT_TRUE(browser.navigated.empty());
   EXPECT_EQ(Call(50006, R"({"url":"file:///b.html"})"), Ok("true"));
   EXPECT_EQ(browser.navigated, std::vector<std::string>{"file:///b.html"});
+  // URLs up to 2 MiB, as browsers take them; a longer one is refused.
+  const std::string longest = "file:///b.html?" + std::string(2 * 1024 * 1024 - 15, 'q');
+  EXPECT_EQ(Call(50006, R"({"url":")" + longest + "\"}"), Ok("true"));
+  EXPECT_EQ(Call(50006, R"({"url":")" + longest + "q\"}"),
+            TBrowserExternalModule::FormatReply("u", "\"Url too long\"", false));
+  EXPECT_EQ(browser.navigated.size(), 2u);
 }
 
 TEST_F(BridgeFunctionsTest, Style) {

@@ -102,11 +102,12 @@ class TRunningApp {
     WaitUntil(
         [&] {
           caption = Caption();
-          return caption.rfind(prefix, 0) == 0;
+          return caption.rfind(prefix, 0) == 0 || !process_->Running();
         },
         seconds);
     if (caption.rfind(prefix, 0) != 0) {
-      ADD_FAILURE() << "the page did not report step " << step << "; caption: " << caption;
+      ADD_FAILURE() << "the page did not report step " << step << "; caption: " << caption
+                    << (process_->Running() ? "" : "; the application has ended");
       return json();
     }
     return json::parse(caption.substr(prefix.size()), nullptr, false);
@@ -477,6 +478,85 @@ TEST_F(RuntimeBridge, ZoomIsWrittenWithTheUsersDecimalSeparator) {
       Start(Pack("zoom"), {},
             {{"LOCPATH", locales.string()}, {"LANG", "de_DE.UTF-8"}, {"LC_ALL", "de_DE.UTF-8"}});
   EXPECT_EQ(app.WaitStep(0), (json{{"set", true}, {"zoom", "1,5"}}));
+}
+
+// The screen of tests/support/with_display.sh.
+constexpr int kScreenWidth = 1280;
+constexpr int kScreenHeight = 1024;
+
+// A page gives the window a title far beyond what the display takes, itself or through its
+// document's title: the runtime stays, shows the title's start and tells the page what it
+// shows.
+TEST_F(RuntimeBridge, HugeTitlesAreShortenedAndTheRuntimeStays) {
+  for (const char* scenario : {"hugeTitle", "hugeDocumentTitle"}) {
+    SCOPED_TRACE(scenario);
+    apps_.clear();  // one instance of the application at a time
+    TRunningApp& app = Start(Pack(scenario));
+    const json r = app.WaitStep(0, 90);
+    ASSERT_FALSE(r.is_null());
+    if (r.contains("set")) {
+      EXPECT_EQ(r["set"], true);
+    }
+    EXPECT_EQ(r["title"]["prefix"], true) << r;
+    EXPECT_GE(r["title"]["length"].get<int>(), 1000) << r;
+    EXPECT_LE(r["title"]["length"].get<int>(), 4096) << r;
+    EXPECT_EQ(r["hello"], "2025.20");
+    EXPECT_TRUE(app.Process().Running());
+  }
+}
+
+// A page asks for a window far larger than the screen, or far outside the coordinates the
+// display has, with a huge zoom and a navigation to a URL of 5 MiB: the window takes what
+// the screen can show, the URL is refused, the page reads back the window's real bounds and
+// later calls are answered.
+TEST_F(RuntimeBridge, WindowBoundsAndUrlsBeyondWhatTheDisplayTakesAreClamped) {
+  for (const char* scenario : {"hugeWindow", "farWindow"}) {
+    SCOPED_TRACE(scenario);
+    apps_.clear();  // one instance of the application at a time
+    TRunningApp& app = Start(Pack(scenario));
+    TWindowFacts x;
+    json r = app.WaitStep(0, 90);
+    ASSERT_FALSE(r.is_null());
+    EXPECT_EQ(r["set"], true);
+    EXPECT_EQ(r["hello"], "2025.20");
+    if (r.contains("navigate")) {
+      EXPECT_EQ(r["zoom"], true);
+      EXPECT_EQ(r["navigate"], (json{{"rejected", "Url too long"}}));
+    }
+    // Read back at once, the bounds are those asked for as far as the display takes them;
+    // the window manager may then move the window back onto the screen.
+    const json& size = r["size"];
+    if (r.contains("navigate")) {
+      EXPECT_EQ(
+          size,
+          (json{{"top", 0}, {"left", 0}, {"width", kScreenWidth}, {"height", kScreenHeight}}));
+    } else {
+      EXPECT_EQ(size,
+                (json{{"top", -32768}, {"left", 32767}, {"width", kScreenWidth}, {"height", 600}}));
+    }
+    EXPECT_TRUE(app.WaitFacts(
+        [](const TWindowFacts& f) {
+          return f.Client.Width <= kScreenWidth && f.Client.Height <= kScreenHeight &&
+                 f.Client.Height >= 600;
+        },
+        x))
+        << x;
+
+    // Later the page reads where the window really is.
+    r = app.Next(1);
+    ASSERT_FALSE(r.is_null()) << "the page and the test are out of step";
+    EXPECT_TRUE(app.WaitFacts(
+        [&](const TWindowFacts& f) {
+          return r["size"] == json{{"top", f.OuterTop()},
+                                   {"left", f.OuterLeft()},
+                                   {"width", f.Client.Width},
+                                   {"height", f.Client.Height}};
+        },
+        x))
+        << r << "\n"
+        << x;
+    EXPECT_TRUE(app.Process().Running());
+  }
 }
 
 // A person who starts the application and types at once, without clicking into it first,

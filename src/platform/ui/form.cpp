@@ -1,8 +1,10 @@
 #include "platform/ui/form.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/ui/application.h"
+#include "platform/ui/display_limits.h"
 
 namespace kru {
 
@@ -45,7 +47,7 @@ std::string TCustomForm::Caption() const {
 }
 
 void TCustomForm::SetCaption(const std::string& caption) {
-  gtk_window_set_title(window_, caption.c_str());
+  gtk_window_set_title(window_, FitWindowTitle(caption).c_str());
 }
 
 int TCustomForm::Left() const {
@@ -87,10 +89,11 @@ int TCustomForm::ClientHeight() const {
 }
 
 void TCustomForm::SetBounds(int left, int top, int width, int height) {
+  FitWindowBounds(left, top, width, height);
   left_ = left;
   top_ = top;
-  width_ = width > 0 ? width : 1;
-  height_ = height > 0 ? height : 1;
+  width_ = width;
+  height_ = height;
   gtk_window_set_default_size(window_, width_, height_);
   gtk_window_resize(window_, width_, height_);
   // Before the first showing, the placement decides where the window goes.
@@ -128,8 +131,10 @@ void TCustomForm::ApplyConstraints() {
   GdkGeometry geometry{};
   int mask = 0;
   if (min_w_ || min_h_) {
-    geometry.min_width = min_w_ ? min_w_ : 1;
-    geometry.min_height = min_h_ ? min_h_ : 1;
+    // A smallest size beyond the screen would make the window larger than it.
+    const TDisplaySize screen = ScreenSize();
+    geometry.min_width = min_w_ ? std::min(min_w_, screen.Width) : 1;
+    geometry.min_height = min_h_ ? std::min(min_h_, screen.Height) : 1;
     mask |= GDK_HINT_MIN_SIZE;
   }
   if (max_w_ || max_h_) {

@@ -34,11 +34,13 @@ class TCustomForm {
   GtkWidget* ClientArea() const { return client_; }
 
   std::string Caption() const;
+  // A caption longer than the display takes is shortened (FitWindowTitle).
   void SetCaption(const std::string& caption);
 
   // Left/Top: the outer top-left corner (window manager frame included), in root
   // coordinates. Width/Height: the size of the window itself (without the window
-  // manager's frame). ClientWidth/ClientHeight: the size of ClientArea().
+  // manager's frame). ClientWidth/ClientHeight: the size of ClientArea(). SetBounds
+  // keeps within what the display takes (FitWindowBounds).
   int Left() const;
   int Top() const;
   int Width() const;

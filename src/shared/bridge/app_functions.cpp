@@ -129,6 +129,12 @@ void TAppFunctions::AppNavigate(const std::string& uuid, const TBridgeJson& data
     SendFailureReply(uuid, "\"Missing url\"");
     return;
   }
+  // The longest URL browsers accept; longer ones only weigh on the engine.
+  constexpr std::size_t kMaxUrlLength = 2 * 1024 * 1024;
+  if (url.size() > kMaxUrlLength) {
+    SendFailureReply(uuid, "\"Url too long\"");
+    return;
+  }
   Browser().Navigate(url);
   SendSuccessReply(uuid, "true");
 }

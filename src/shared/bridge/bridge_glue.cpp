@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/ui/display_limits.h"
 #include "platform/ui/form.h"
 #include "shared/browser/browser_form.h"
 #include "shared/browser/edge_ex.h"
@@ -52,9 +53,11 @@ class TFormBridgeWindow : public IBridgeMainWindow {
     return FBounds.Read({FForm.Left(), FForm.Top(), FForm.Width(), FForm.Height()});
   }
   void SetBounds(const TBridgeBounds& b) override {
-    FForm.SetBounds(b.Left, b.Top, b.Width, b.Height);
-    // The form takes sizes below 1 as 1.
-    FBounds.Set({b.Left, b.Top, std::max(b.Width, 1), std::max(b.Height, 1)});
+    // Reported as the form takes them: within what the display holds.
+    TBridgeBounds taken = b;
+    FitWindowBounds(taken.Left, taken.Top, taken.Width, taken.Height);
+    FForm.SetBounds(taken.Left, taken.Top, taken.Width, taken.Height);
+    FBounds.Set(taken);
   }
   TBridgeBorder Border() const override {
     switch (FForm.BorderStyle()) {

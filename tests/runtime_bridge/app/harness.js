@@ -49,6 +49,34 @@
     };
   }
 
+  // 17 MiB in UTF-8: a letter, then two-byte characters, so that a cut made by bytes can
+  // fall inside a character.
+  function hugeText(first) {
+    return first + "\u00e9".repeat(8.5 * 1024 * 1024);
+  }
+
+  // What became of a text given to the window: its length and whether it is a start of it.
+  function textFacts(given, shown) {
+    return {
+      length: typeof shown === "string" ? shown.length : -1,
+      prefix: typeof shown === "string" && given.startsWith(shown)
+    };
+  }
+
+  // The window's bounds once the window manager has had its say: the read-back reports
+  // the bounds asked for until the window shows them or the window manager placed it
+  // otherwise, so this waits a while for a change.
+  async function settledSize() {
+    var first = JSON.stringify(await value(kru.window.getSize()));
+    var size;
+    var end = Date.now() + 5000;
+    do {
+      await new Promise(function (r) { setTimeout(r, 100); });
+      size = await value(kru.window.getSize());
+    } while (JSON.stringify(size) === first && Date.now() < end);
+    return { size: size };
+  }
+
   async function waitFor(check, ms) {
     var end = Date.now() + ms;
     while (!check() && Date.now() < end) {
@@ -208,6 +236,59 @@
     zoom: [
       setThenGet("Zoom", { factor: 1.5 })
     ],
+    // Texts and sizes beyond what the display takes. Each case reports what the page reads
+    // back and whether a later call is still answered; the next step reads the size again.
+    hugeTitle: [
+      async function () {
+        var title = hugeText("t");
+        var r = { set: await value(kru.window.setTitle({ title: title })) };
+        r.title = textFacts(title, await value(kru.window.getTitle()));
+        r.hello = await value(kru.hello());
+        return r;
+      }
+    ],
+
+    hugeDocumentTitle: [
+      async function () {
+        var title = hugeText("d");
+        document.title = title;
+        var shown = "";
+        var end = Date.now() + 20000;
+        while (shown.charAt(0) !== "d" && Date.now() < end) {
+          await new Promise(function (r) { setTimeout(r, 50); });
+          shown = await value(kru.window.getTitle());
+        }
+        return { title: textFacts(title, shown), hello: await value(kru.hello()) };
+      }
+    ],
+
+    hugeWindow: [
+      async function () {
+        var r = {};
+        r.zoom = await value(kru.window.setZoom({ factor: 5 }));
+        r.set = await value(kru.window.setSize({ left: 0, top: 0, width: 40000, height: 40000 }));
+        r.size = await value(kru.window.getSize());
+        var url = "file:///second.html?" + "u".repeat(5 * 1024 * 1024);
+        r.navigate = await value(kru.app.navigate({ url: url }));
+        r.hello = await value(kru.hello());
+        await value(kru.window.setZoom({ factor: 1 }));
+        return r;
+      },
+      settledSize
+    ],
+
+    farWindow: [
+      async function () {
+        var r = {};
+        r.set = await value(kru.window.setSize({
+          left: 100000, top: -100000, width: 2147483647, height: 600 }));
+        r.size = await value(kru.window.getSize());
+        r.hello = await value(kru.hello());
+        return r;
+      },
+      settledSize
+    ],
+
 
     closeDefault: [
       async function () {
