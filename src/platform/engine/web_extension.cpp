@@ -20,6 +20,7 @@ constexpr const char* kMsgPost = "kru.post";
 constexpr const char* kAppPrefix = "kru-app://app/";
 constexpr const char* kDispatchKey = "kru-dispatch";
 constexpr const char* kRegisteredKey = "kru-registered";
+constexpr const char* kMainFrameKey = "kru-main-frame";
 
 // Evaluates to a function that installs window.chrome.webview around the native post
 // function and returns the dispatcher of host messages.
@@ -134,13 +135,22 @@ constexpr const char* kOriginsScript = R"JS((function () {
   return list.join('\n');
 })())JS";
 
+// Serialized origin of a URI as the engine writes it ("scheme://host[:port]", default
+// ports left out); "null" for URIs without a host.
 std::string OriginOfUri(const char* uri) {
-  WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(uri);
-  if (!origin) return "null";
-  gchar* text = webkit_security_origin_to_string(origin);
-  std::string out = text ? text : "null";
-  g_free(text);
-  webkit_security_origin_unref(origin);
+  GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
+  if (!parsed) return "null";
+  std::string out = "null";
+  const char* scheme = g_uri_get_scheme(parsed);
+  const char* host = g_uri_get_host(parsed);
+  if (scheme && host && *host) {
+    out = std::string(scheme) + "://" + host;
+    const int port = g_uri_get_port(parsed);
+    const bool defaultPort = (port == 80 && g_str_equal(scheme, "http")) ||
+                             (port == 443 && g_str_equal(scheme, "https"));
+    if (port > 0 && !defaultPort) out += ":" + std::to_string(port);
+  }
+  g_uri_unref(parsed);
   return out;
 }
 
@@ -203,6 +213,10 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
   }
   g_object_unref(corsPath);
   RegisterFrame(frame);
+  if (webkit_frame_is_main_frame(frame)) {
+    g_object_set_data(G_OBJECT(page), kMainFrameKey,
+                      GSIZE_TO_POINTER(static_cast<gsize>(webkit_frame_get_id(frame))));
+  }
   if (dispatch && jsc_value_is_function(dispatch)) {
     g_object_set_data_full(G_OBJECT(frame), kDispatchKey, g_object_ref(dispatch), g_object_unref);
   } else {
@@ -264,7 +278,9 @@ gboolean OnPageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer
     if (it == FramesById().end()) return TRUE;  // the frame that asked is gone
     frame = it->second;
   } else {
-    frame = webkit_web_page_get_main_frame(page);
+    const auto it = FramesById().find(
+        GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(page), kMainFrameKey)));
+    frame = it != FramesById().end() ? it->second : nullptr;
   }
   auto* dispatch =
       frame ? static_cast<JSCValue*>(g_object_get_data(G_OBJECT(frame), kDispatchKey)) : nullptr;
