@@ -76,7 +76,8 @@ void TLoopbackServer::Handle(int client) {
       std::string lower = data.substr(0, headerEnd);
       for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       const std::size_t at = lower.find("\r\ncontent-length:");
-      if (at != std::string::npos) contentLength = std::strtoul(lower.c_str() + at + 17, nullptr, 10);
+      if (at != std::string::npos)
+        contentLength = std::strtoul(lower.c_str() + at + 17, nullptr, 10);
     }
     if (data.size() >= headerEnd + 4 + contentLength) break;
   }

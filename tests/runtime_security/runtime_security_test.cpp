@@ -80,9 +80,9 @@ class RuntimeSecurity : public ::testing::Test {
     fs::create_directories(project);
     fs::copy(KRU_FIXTURE_APP_DIR, project / "site", fs::copy_options::recursive);
     const std::string origin = server_->Origin();
-    WriteText(project / "site" / "config.js", "window.KRU_SERVER = " + json(origin).dump() +
-                                                  ";\nwindow.KRU_ARCHIVE = " +
-                                                  json(exe_.string()).dump() + ";\n");
+    WriteText(project / "site" / "config.js",
+              "window.KRU_SERVER = " + json(origin).dump() +
+                  ";\nwindow.KRU_ARCHIVE = " + json(exe_.string()).dump() + ";\n");
     // An application page the top document shows in a sandbox (an opaque origin).
     WriteText(project / "site" / "sandboxed.html",
               ProbePage("sandboxed-app", origin, exe_.string()));
@@ -151,7 +151,14 @@ TEST_F(RuntimeSecurity, OnlyTheApplicationsOwnDocumentsReachFilesAndTheBridge) {
       << "not every page reported";
   // The application's own window for its page started, opened by its own document; the
   // top document stays the application's for a while after every frame has tried.
-  EXPECT_TRUE(WaitUntil([&] { return !Reports("popup").empty(); }, 60));
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        for (const auto& r : Reports("popup"))
+          if (r["opener"] == "app") return true;
+        return false;
+      },
+      60))
+      << "the application's own page could not open a window for its pages";
   EXPECT_TRUE(AliveFor(8)) << "the application's page stopped (was the top window moved?)";
 
   // The application's page reads a web API that sends no CORS headers...
@@ -167,8 +174,7 @@ TEST_F(RuntimeSecurity, OnlyTheApplicationsOwnDocumentsReachFilesAndTheBridge) {
     const json r = Report(name);
     SCOPED_TRACE(name + ": " + r.dump());
     EXPECT_EQ(r["origin"], name == "remote" ? server_->Origin() : "null");
-    for (const auto& [what, outcome] : r["reads"].items())
-      EXPECT_NE(outcome, "read") << what;
+    for (const auto& [what, outcome] : r["reads"].items()) EXPECT_NE(outcome, "read") << what;
     EXPECT_EQ(r["parentDocument"], "refused");
     EXPECT_EQ(r["parentKru"], "refused");
     EXPECT_EQ(r["parentPost"], "refused");

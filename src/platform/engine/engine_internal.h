@@ -22,6 +22,8 @@ inline constexpr const char* kMsgWebMessage = "kru.webmessage";
 inline constexpr const char* kMsgProcessId = "kru.pid";  // page -> view: (u) pid
 // view -> page: (ts) frame id (0: the top document), JSON
 inline constexpr const char* kMsgPost = "kru.post";
+// page -> view: (s) URL an application document is about to open a window for
+inline constexpr const char* kMsgOpening = "kru.opening";
 
 EventRegistrationToken NextToken();
 
@@ -320,6 +322,12 @@ class WebViewHost final : public RefCounted<ICoreWebView2Controller, ICoreWebVie
   bool fullScreen_ = false;
   std::uint32_t webProcessId_ = 0;
   std::uint64_t replyFrame_ = 0;  // while WebMessageReceived runs: the frame that sent it
+  struct OpeningNote {
+    std::string uri;  // public form, without query and fragment
+    gint64 time;      // monotonic, microseconds
+  };
+  std::vector<OpeningNote> openingNotes_;  // windows the application's documents asked for
+  bool TakeOpeningNote(const std::string& publicUri);
 
   EventList<ControllerNotifyEventHandler> zoomFactorChanged_;
   EventList<MoveFocusRequestedEventHandler> moveFocusRequested_;

@@ -17,6 +17,7 @@ namespace {
 constexpr const char* kMsgWebMessage = "kru.webmessage";
 constexpr const char* kMsgProcessId = "kru.pid";
 constexpr const char* kMsgPost = "kru.post";
+constexpr const char* kMsgOpening = "kru.opening";
 constexpr const char* kAppPrefix = "kru-app://app/";
 constexpr const char* kDispatchKey = "kru-dispatch";
 constexpr const char* kRegisteredKey = "kru-registered";
@@ -26,7 +27,9 @@ constexpr const char* kMainFrameKey = "kru-main-frame";
 // function and returns the dispatcher of host messages.
 // For the application's own documents, corsPath names the path prefix under which
 // the view lets their requests to web servers pass without CORS headers.
-constexpr const char* kChannelScript = R"JS((function (post, corsPath) {
+// noteOpen, given to the application's own documents only, tells the view which
+// window the document asks window.open for.
+constexpr const char* kChannelScript = R"JS((function (post, corsPath, noteOpen) {
   'use strict';
   var target = new EventTarget();
   var webview = Object.freeze({
@@ -74,6 +77,15 @@ constexpr const char* kChannelScript = R"JS((function (post, corsPath) {
       return nativeOpen.apply(this, args);
     };
   }
+  if (noteOpen && typeof window.open === 'function') {
+    var nativeWindowOpen = window.open;
+    window.open = function (url) {
+      if (url !== undefined && String(url) !== '') {
+        try { noteOpen(new URL(String(url), document.baseURI).href); } catch (e) {}
+      }
+      return nativeWindowOpen.apply(this, arguments);
+    };
+  }
   Object.defineProperty(window.chrome, 'webview', { value: webview, enumerable: true });
   return function (json) {
     var data;
@@ -108,6 +120,24 @@ void RegisterFrame(WebKitFrame* frame) {
 
 // The page only holds a weak reference to its frames: the channel function lives in
 // the frame's own document, which the frame keeps alive through its dispatcher.
+// Runs in the engine's world of an application document: links and forms that open
+// another window are noted before the engine asks for the window.
+constexpr const char* kOpenerScript = R"JS((function (note) {
+  var named = function (target) { return target && !/^_(self|parent|top)$/i.test(target); };
+  var onClick = function (event) {
+    var link = event.target && event.target.closest ? event.target.closest('a[href], area[href]') : null;
+    if (!link) return;
+    if (named(link.target) || event.type === 'auxclick' || event.ctrlKey || event.shiftKey ||
+        event.metaKey) note(link.href);
+  };
+  window.addEventListener('click', onClick, true);
+  window.addEventListener('auxclick', onClick, true);
+  window.addEventListener('submit', function (event) {
+    var form = event.target;
+    if (form && named(form.target)) note(form.action);
+  }, true);
+}))JS";
+
 struct FrameBinding {
   WebKitWebPage* page;
   GWeakRef frame;
@@ -192,26 +222,69 @@ void PostFromFrame(const char* json, gpointer data) {
   webkit_web_page_send_message_to_view(binding->page, message, nullptr, nullptr, nullptr);
 }
 
+bool IsAppDocument(WebKitFrame* frame, const char* uri) {
+  return uri && g_ascii_strncasecmp(uri, kAppPrefix, std::strlen(kAppPrefix)) == 0 &&
+         SpeaksForItsUri(frame, uri);
+}
+
+// The frame's document asks for a window at `url`: tell the view, if that document is
+// still one of the application's.
+void NoteOpening(const char* url, gpointer data) {
+  auto* binding = static_cast<FrameBinding*>(data);
+  auto* frame = static_cast<WebKitFrame*>(g_weak_ref_get(&binding->frame));
+  if (!frame) return;
+  if (url && IsAppDocument(frame, webkit_frame_get_uri(frame))) {
+    webkit_web_page_send_message_to_view(
+        binding->page, webkit_user_message_new(kMsgOpening, g_variant_new("(s)", url)), nullptr,
+        nullptr, nullptr);
+  }
+  g_object_unref(frame);
+}
+
+JSCValue* BoundFunction(JSCContext* context, WebKitWebPage* page, WebKitFrame* frame,
+                        GCallback callback) {
+  auto* binding = new FrameBinding{WEBKIT_WEB_PAGE(g_object_ref(page)), {}};
+  g_weak_ref_init(&binding->frame, frame);
+  return jsc_value_new_function(context, nullptr, callback, binding, FreeBinding, G_TYPE_NONE, 1,
+                                G_TYPE_STRING);
+}
+
+// Links and forms of an application document that open windows are noted from the
+// engine's world, where the page cannot remove the listeners.
+void WatchOpeningLinks(WebKitWebPage* page, WebKitFrame* frame) {
+  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, EngineWorld());
+  if (!context) return;
+  JSCValue* note = BoundFunction(context, page, frame, G_CALLBACK(NoteOpening));
+  JSCValue* install = jsc_context_evaluate(context, kOpenerScript, -1);
+  if (install && jsc_value_is_function(install)) {
+    JSCValue* result = jsc_value_function_call(install, JSC_TYPE_VALUE, note, G_TYPE_NONE);
+    if (result) g_object_unref(result);
+  }
+  jsc_context_clear_exception(context);
+  if (install) g_object_unref(install);
+  g_object_unref(note);
+  g_object_unref(context);
+}
+
 void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
                            gpointer) {
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
-  auto* binding = new FrameBinding{WEBKIT_WEB_PAGE(g_object_ref(page)), {}};
-  g_weak_ref_init(&binding->frame, frame);
-  JSCValue* post = jsc_value_new_function(context, nullptr, G_CALLBACK(PostFromFrame), binding,
-                                          FreeBinding, G_TYPE_NONE, 1, G_TYPE_STRING);
+  JSCValue* post = BoundFunction(context, page, frame, G_CALLBACK(PostFromFrame));
   JSCValue* factory = jsc_context_evaluate(context, kChannelScript, -1);
-  const char* uri = webkit_frame_get_uri(frame);
-  const bool appDocument = !CorsPath().empty() && uri &&
-                           g_ascii_strncasecmp(uri, kAppPrefix, std::strlen(kAppPrefix)) == 0 &&
-                           SpeaksForItsUri(frame, uri);
-  JSCValue* corsPath = appDocument ? jsc_value_new_string(context, CorsPath().c_str())
+  const bool appDocument = IsAppDocument(frame, webkit_frame_get_uri(frame));
+  JSCValue* corsPath = appDocument && !CorsPath().empty()
+                           ? jsc_value_new_string(context, CorsPath().c_str())
+                           : jsc_value_new_null(context);
+  JSCValue* noteOpen = appDocument ? BoundFunction(context, page, frame, G_CALLBACK(NoteOpening))
                                    : jsc_value_new_null(context);
   JSCValue* dispatch = nullptr;
   if (factory && jsc_value_is_function(factory)) {
     dispatch = jsc_value_function_call(factory, JSC_TYPE_VALUE, post, JSC_TYPE_VALUE, corsPath,
-                                       G_TYPE_NONE);
+                                       JSC_TYPE_VALUE, noteOpen, G_TYPE_NONE);
   }
+  g_object_unref(noteOpen);
   g_object_unref(corsPath);
+  if (appDocument) WatchOpeningLinks(page, frame);
   RegisterFrame(frame);
   if (webkit_frame_is_main_frame(frame)) {
     g_object_set_data(G_OBJECT(page), kMainFrameKey,
@@ -278,8 +351,8 @@ gboolean OnPageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer
     if (it == FramesById().end()) return TRUE;  // the frame that asked is gone
     frame = it->second;
   } else {
-    const auto it = FramesById().find(
-        GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(page), kMainFrameKey)));
+    const auto it =
+        FramesById().find(GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(page), kMainFrameKey)));
     frame = it != FramesById().end() ? it->second : nullptr;
   }
   auto* dispatch =

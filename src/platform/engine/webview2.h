@@ -701,7 +701,8 @@ struct CoreWebView2EnvironmentOptions {
 //     "$XDG_DATA_HOME/kestrune/webview-data").
 //   WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS: of these flags only the ones with an engine
 //     equivalent act: --disable-web-security (every frame may then read every origin
-//     and local file: only for projects that ask for it), --autoplay-policy=no-user-gesture-required,
+//     and local file: only for projects that ask for it),
+//     --autoplay-policy=no-user-gesture-required,
 //     --enable-logging / --disable-logging (console messages to stderr or not);
 //     others are ignored.
 // browserExecutableFolder is accepted and ignored (the engine is the system WebKitGTK).

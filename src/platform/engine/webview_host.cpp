@@ -734,12 +734,28 @@ void WebViewHost::OnHistoryChanged(WebKitBackForwardList*, WebKitBackForwardList
   self->historyChanged_.Raise(static_cast<ICoreWebView2*>(self), nullptr);
 }
 
+// The engine does not say which document asks for a window. The application's own
+// documents note theirs first (window.open, links and forms with a target); a window
+// for an application page nobody of them noted was asked for by another document
+// (remote, data:, sandboxed) and is refused.
+bool WebViewHost::TakeOpeningNote(const std::string& publicUri) {
+  const gint64 now = g_get_monotonic_time();
+  std::erase_if(openingNotes_, [&](const OpeningNote& n) { return now - n.time > 10'000'000; });
+  const std::string bare = publicUri.substr(0, publicUri.find_first_of("?#"));
+  const auto it = std::find_if(openingNotes_.begin(), openingNotes_.end(),
+                               [&](const OpeningNote& n) { return n.uri == bare; });
+  if (it == openingNotes_.end()) return false;
+  openingNotes_.erase(it);
+  return true;
+}
+
 GtkWidget* WebViewHost::OnCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
   auto* self = static_cast<WebViewHost*>(data);
   ComPtr<WebViewHost> keep(self);
   const char* requested = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   const std::string uri = requested ? requested : "";
   const bool user = webkit_navigation_action_is_user_gesture(action);
+  if (IsAppUri(uri) && !self->TakeOpeningNote(ToPublicUri(uri))) return nullptr;
   auto args = MakeCom<NewWindowRequestedArgs>(ToPublicUri(uri), user);
   self->newWindowRequested_.Raise(static_cast<ICoreWebView2*>(self), args.get());
   if (!args->handled && user && !IsAppUri(uri)) {
@@ -879,6 +895,17 @@ gboolean WebViewHost::OnUserMessage(WebKitWebView*, WebKitUserMessage* message, 
       self->webMessageReceived_.Raise(static_cast<ICoreWebView2*>(self), args.get());
       self->replyFrame_ = outer;
     }
+    return TRUE;
+  }
+  if (g_strcmp0(name, kMsgOpening) == 0 && params &&
+      g_variant_is_of_type(params, G_VARIANT_TYPE("(s)"))) {
+    const char* url = nullptr;
+    g_variant_get(params, "(&s)", &url);
+    std::string uri = ToPublicUri(url);
+    uri = uri.substr(0, uri.find_first_of("?#"));
+    auto& notes = self->openingNotes_;
+    notes.push_back({std::move(uri), g_get_monotonic_time()});
+    if (notes.size() > 16) notes.erase(notes.begin());
     return TRUE;
   }
   if (g_strcmp0(name, kMsgProcessId) == 0 && params &&
@@ -1277,9 +1304,8 @@ HRESULT WebViewHost::PostWebMessageAsJson(const std::string& webMessageAsJson) {
   if (!settings_->webMessage) return S_OK;
   webkit_web_view_send_message_to_page(
       view_,
-      webkit_user_message_new(kMsgPost,
-                              g_variant_new("(ts)", static_cast<guint64>(replyFrame_),
-                                            webMessageAsJson.c_str())),
+      webkit_user_message_new(kMsgPost, g_variant_new("(ts)", static_cast<guint64>(replyFrame_),
+                                                      webMessageAsJson.c_str())),
       nullptr, nullptr, nullptr);
   return S_OK;
 }
