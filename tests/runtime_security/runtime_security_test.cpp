@@ -186,6 +186,7 @@ TEST_F(RuntimeSecurity, OnlyTheApplicationsOwnDocumentsReachFilesAndTheBridge) {
 
   // No frame moved the top window or started a runtime for a window of its own.
   EXPECT_FALSE(Requested("/evil.html"));
+  for (const auto& r : Reports("top-loaded")) EXPECT_EQ(r["search"], "") << r;
   for (const auto& r : Reports("popup")) EXPECT_EQ(r["opener"], "app") << r;
   for (const auto& w : FindWindows(".*pwned.*")) ADD_FAILURE() << "a frame set the title: " << w;
 }

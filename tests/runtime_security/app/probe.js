@@ -101,5 +101,7 @@ function probe(name, server) {
       document.body.appendChild(child);
     }
     parent.postMessage({ probed: name }, "*");
+    // An application address asked for in the frame itself must not move the top window.
+    attempt(function () { location.href = "file:///index.html?moved=" + name; });
   })();
 }

@@ -9,6 +9,7 @@
     return;
   }
 
+  report("top-loaded", { search: location.search });
   var seq = 0;
   setInterval(function () { report("alive", { seq: ++seq }); }, 250);
 
