@@ -38,7 +38,7 @@ namespace {
 constexpr const char* kLoaderEntry = "WebView2LoaderWin64.dll";
 constexpr const char* kInstallerEntry = "WebView2Installer.exe";
 constexpr const char* kDefaultBrowserArguments =
-    "--disable-logging --disable-web-security --disable-features=RendererCodeIntegrity "
+    "--disable-logging --disable-features=RendererCodeIntegrity "
     "--enable-features=msSpeechRecognition --autoplay-policy=no-user-gesture-required";
 
 [[noreturn]] void EndProcess() {

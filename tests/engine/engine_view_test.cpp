@@ -136,8 +136,9 @@ INSTANTIATE_TEST_SUITE_P(
     BrowserArguments, PageInEngine,
     ::testing::Values(
         "",
-        "--disable-logging --disable-web-security --disable-features=RendererCodeIntegrity "
-        "--enable-features=msSpeechRecognition --autoplay-policy=no-user-gesture-required"));
+        "--disable-logging --disable-features=RendererCodeIntegrity "
+        "--enable-features=msSpeechRecognition --autoplay-policy=no-user-gesture-required",
+        "--disable-web-security"));
 
 TEST(EngineStorage, LocalStorageAndIndexedDbSurviveARestart) {
   TempDir data;

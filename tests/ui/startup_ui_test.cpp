@@ -223,7 +223,7 @@ TEST_F(StartupUi, InstallerThatSucceedsLeadsToAFreshStart) {
   EXPECT_NE(env.find("WEBVIEW2_USER_DATA_FOLDER=" + DataDir("kru.test.app") + "Win64/\n"),
             std::string::npos);
   EXPECT_NE(env.find("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS=--disable-logging "
-                     "--disable-web-security --disable-features=RendererCodeIntegrity "
+                     "--disable-features=RendererCodeIntegrity "
                      "--enable-features=msSpeechRecognition "
                      "--autoplay-policy=no-user-gesture-required\n"),
             std::string::npos);

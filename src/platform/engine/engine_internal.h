@@ -17,10 +17,13 @@
 namespace kru::engine {
 
 // Names of the messages between the view and the web-process side.
-inline constexpr const char* kMsgWebMessage =
-    "kru.webmessage";                                    // page -> view: (ss) frame URI, JSON
+// page -> view: (tbss) frame id, whether the frame's document speaks for its URI, URI, JSON
+inline constexpr const char* kMsgWebMessage = "kru.webmessage";
 inline constexpr const char* kMsgProcessId = "kru.pid";  // page -> view: (u) pid
-inline constexpr const char* kMsgPost = "kru.post";      // view -> page: (s) JSON
+// view -> page: (ts) frame id (0: the top document), JSON
+inline constexpr const char* kMsgPost = "kru.post";
+// page -> view: (s) URL an application document is about to open a window for
+inline constexpr const char* kMsgOpening = "kru.opening";
 
 EventRegistrationToken NextToken();
 
@@ -113,6 +116,9 @@ class Environment final : public RefCounted<ICoreWebView2Environment> {
 
   WebKitWebContext* context() const { return context_; }
   const BrowserArguments& arguments() const { return args_; }
+  // Path prefix that lets the application's documents read web responses without CORS
+  // headers: "/kru-cors-<secret of this environment>".
+  const std::string& corsPath() const { return corsPath_; }
 
  private:
   Environment() = default;
@@ -122,6 +128,7 @@ class Environment final : public RefCounted<ICoreWebView2Environment> {
   WebKitWebContext* context_ = nullptr;
   std::string userDataFolder_;
   BrowserArguments args_;
+  std::string corsPath_;
 };
 
 class Settings;
@@ -314,6 +321,13 @@ class WebViewHost final : public RefCounted<ICoreWebView2Controller, ICoreWebVie
   WebErrorStatus loadError_ = WebErrorStatus::Unknown;
   bool fullScreen_ = false;
   std::uint32_t webProcessId_ = 0;
+  std::uint64_t replyFrame_ = 0;  // while WebMessageReceived runs: the frame that sent it
+  struct OpeningNote {
+    std::string uri;  // public form, without query and fragment
+    gint64 time;      // monotonic, microseconds
+  };
+  std::vector<OpeningNote> openingNotes_;  // windows the application's documents asked for
+  bool TakeOpeningNote(const std::string& publicUri);
 
   EventList<ControllerNotifyEventHandler> zoomFactorChanged_;
   EventList<MoveFocusRequestedEventHandler> moveFocusRequested_;

@@ -1,5 +1,6 @@
 // Exports of the engine loader library and the environment.
 #include <dlfcn.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +54,25 @@ bool LinkExtension(const std::string& dir, const std::string& target) {
   if (ok) return true;
   unlink(link.c_str());
   return symlink(target.c_str(), link.c_str()) == 0 || errno == EEXIST;
+}
+
+// 128 random bits as hex; empty when the system gives no randomness.
+std::string RandomToken() {
+  unsigned char bytes[16];
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return {};
+    got += static_cast<std::size_t>(n);
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : bytes) {
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  }
+  return out;
 }
 
 struct PendingEnvironment {
@@ -222,6 +242,15 @@ ComPtr<Environment> Environment::Create(const std::string& userDataFolder,
   const std::string extDir = WebExtensionDirectory();
   if (!extDir.empty())
     webkit_web_context_set_web_extensions_directory(env->context_, extDir.c_str());
+  // Web security stays on unless the arguments turn it off. The application's own
+  // documents may still read web APIs that send no CORS headers: their requests carry a
+  // secret path prefix that the view's CORS allow-list names and the web process
+  // removes before the request leaves; no other document learns the prefix.
+  if (const std::string token = RandomToken(); !token.empty()) {
+    env->corsPath_ = "/kru-cors-" + token;
+    webkit_web_context_set_web_extensions_initialization_user_data(
+        env->context_, g_variant_new("(s)", env->corsPath_.c_str()));
+  }
   webkit_web_context_set_cache_model(env->context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   *hr = S_OK;
   return env;

@@ -1,12 +1,15 @@
 // Web-process side of the engine: the loader library is also loaded by every web
 // process (through a .so link in the extensions folder). It gives each frame its
-// window.chrome.webview channel, tags outgoing messages with the URL of the frame
-// that really sent them, and sends file:/// requests to the application scheme.
+// window.chrome.webview channel, tags outgoing messages with the frame that really
+// sent them and whether that frame's document speaks for its URL, delivers host
+// messages to the frame they are meant for, and sends file:/// requests to the
+// application scheme.
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -14,11 +17,19 @@ namespace {
 constexpr const char* kMsgWebMessage = "kru.webmessage";
 constexpr const char* kMsgProcessId = "kru.pid";
 constexpr const char* kMsgPost = "kru.post";
+constexpr const char* kMsgOpening = "kru.opening";
 constexpr const char* kAppPrefix = "kru-app://app/";
+constexpr const char* kDispatchKey = "kru-dispatch";
+constexpr const char* kRegisteredKey = "kru-registered";
+constexpr const char* kMainFrameKey = "kru-main-frame";
 
 // Evaluates to a function that installs window.chrome.webview around the native post
 // function and returns the dispatcher of host messages.
-constexpr const char* kChannelScript = R"JS((function (post) {
+// For the application's own documents, corsPath names the path prefix under which
+// the view lets their requests to web servers pass without CORS headers.
+// noteOpen, given to the application's own documents only, tells the view which
+// window the document asks window.open for.
+constexpr const char* kChannelScript = R"JS((function (post, corsPath, noteOpen) {
   'use strict';
   var target = new EventTarget();
   var webview = Object.freeze({
@@ -37,9 +48,18 @@ constexpr const char* kChannelScript = R"JS((function (post) {
   });
   if (typeof window.chrome !== 'object' || window.chrome === null) window.chrome = {};
   // fetch() and XMLHttpRequest refuse file: URLs before any request is made: give
-  // them the application address that file:/// stands for.
+  // them the application address that file:/// stands for. Web addresses asked for by
+  // an application document carry the CORS path, which the request loses again before
+  // it leaves (OnSendRequest).
   var appUrl = function (url) {
-    return (typeof url === 'string' && /^file:\/\/\//i.test(url)) ? 'kru-app://app/' + url.slice(8) : url;
+    if (typeof url !== 'string') return url;
+    if (/^file:\/\/\//i.test(url)) return 'kru-app://app/' + url.slice(8);
+    if (!corsPath) return url;
+    var parsed;
+    try { parsed = new URL(url, document.baseURI); } catch (e) { return url; }
+    if (parsed.protocol !== 'http:' && parsed.protocol !== 'https:') return url;
+    parsed.pathname = corsPath + parsed.pathname;
+    return parsed.href;
   };
   if (typeof window.fetch === 'function') {
     var nativeFetch = window.fetch;
@@ -57,6 +77,15 @@ constexpr const char* kChannelScript = R"JS((function (post) {
       return nativeOpen.apply(this, args);
     };
   }
+  if (noteOpen && typeof window.open === 'function') {
+    var nativeWindowOpen = window.open;
+    window.open = function (url) {
+      if (url !== undefined && String(url) !== '') {
+        try { noteOpen(new URL(String(url), document.baseURI).href); } catch (e) {}
+      }
+      return nativeWindowOpen.apply(this, arguments);
+    };
+  }
   Object.defineProperty(window.chrome, 'webview', { value: webview, enumerable: true });
   return function (json) {
     var data;
@@ -65,46 +94,206 @@ constexpr const char* kChannelScript = R"JS((function (post) {
   };
 }))JS";
 
+// "/kru-cors-<secret>", given by the view's environment; empty when it gave none.
+std::string& CorsPath() {
+  static std::string path;
+  return path;
+}
+
+// Frames of this process by id, for host messages meant for one frame. A frame leaves
+// the map when WebKit drops its wrapper, that is when the frame itself is gone.
+std::unordered_map<guint64, WebKitFrame*>& FramesById() {
+  static std::unordered_map<guint64, WebKitFrame*> frames;
+  return frames;
+}
+
+void RegisterFrame(WebKitFrame* frame) {
+  if (g_object_get_data(G_OBJECT(frame), kRegisteredKey)) return;
+  const guint64 id = webkit_frame_get_id(frame);
+  FramesById()[id] = frame;
+  g_object_set_data_full(G_OBJECT(frame), kRegisteredKey, new guint64(id), [](gpointer data) {
+    auto* id = static_cast<guint64*>(data);
+    FramesById().erase(*id);
+    delete id;
+  });
+}
+
+// The page only holds a weak reference to its frames: the channel function lives in
+// the frame's own document, which the frame keeps alive through its dispatcher.
+// Runs in the engine's world of an application document: links and forms that open
+// another window are noted before the engine asks for the window.
+constexpr const char* kOpenerScript = R"JS((function (note) {
+  var named = function (target) { return target && !/^_(self|parent|top)$/i.test(target); };
+  var onClick = function (event) {
+    var link = event.target && event.target.closest ? event.target.closest('a[href], area[href]') : null;
+    if (!link) return;
+    if (named(link.target) || event.type === 'auxclick' || event.ctrlKey || event.shiftKey ||
+        event.metaKey) note(link.href);
+  };
+  window.addEventListener('click', onClick, true);
+  window.addEventListener('auxclick', onClick, true);
+  window.addEventListener('submit', function (event) {
+    var form = event.target;
+    if (form && named(form.target)) note(form.action);
+  }, true);
+}))JS";
+
 struct FrameBinding {
   WebKitWebPage* page;
-  WebKitFrame* frame;
+  GWeakRef frame;
 };
 
 void FreeBinding(gpointer data) {
   auto* binding = static_cast<FrameBinding*>(data);
-  g_object_unref(binding->frame);
+  g_weak_ref_clear(&binding->frame);
   g_object_unref(binding->page);
   delete binding;
 }
 
-// The source is the frame's own document URL, known here, never given by the page.
+// Script world of the engine's own: what it reads there cannot be changed by the page's
+// scripts (they may replace self.origin or Location members in their own world).
+WebKitScriptWorld* EngineWorld() {
+  static WebKitScriptWorld* world = webkit_script_world_new();
+  return world;
+}
+
+// "origin|ancestor|ancestor..." of the frame's current document, as the engine knows them.
+constexpr const char* kOriginsScript = R"JS((function () {
+  var list = [String(self.origin)];
+  var above = location.ancestorOrigins;
+  if (above) for (var i = 0; i < above.length; i++) list.push(String(above[i]));
+  return list.join('\n');
+})())JS";
+
+// Serialized origin of a URI as the engine writes it ("scheme://host[:port]", default
+// ports left out); "null" for URIs without a host.
+std::string OriginOfUri(const char* uri) {
+  GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
+  if (!parsed) return "null";
+  std::string out = "null";
+  const char* scheme = g_uri_get_scheme(parsed);
+  const char* host = g_uri_get_host(parsed);
+  if (scheme && host && *host) {
+    out = std::string(scheme) + "://" + host;
+    const int port = g_uri_get_port(parsed);
+    const bool defaultPort = (port == 80 && g_str_equal(scheme, "http")) ||
+                             (port == 443 && g_str_equal(scheme, "https"));
+    if (port > 0 && !defaultPort) out += ":" + std::to_string(port);
+  }
+  g_uri_unref(parsed);
+  return out;
+}
+
+// True when the frame's document has the origin its URL names and so has every
+// document above it. A sandboxed or data: document (an opaque origin), or one framed
+// by another origin, does not speak for its URL.
+bool SpeaksForItsUri(WebKitFrame* frame, const char* uri) {
+  if (!uri || !*uri) return false;
+  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, EngineWorld());
+  if (!context) return false;
+  JSCValue* value = jsc_context_evaluate(context, kOriginsScript, -1);
+  bool speaks = false;
+  if (value && jsc_value_is_string(value) && !jsc_context_get_exception(context)) {
+    gchar* text = jsc_value_to_string(value);
+    const std::string expected = OriginOfUri(uri);
+    speaks = expected != "null";
+    gchar** origins = g_strsplit(text, "\n", -1);
+    for (gchar** o = origins; *o && speaks; ++o) speaks = expected == *o;
+    g_strfreev(origins);
+    g_free(text);
+  }
+  jsc_context_clear_exception(context);
+  if (value) g_object_unref(value);
+  g_object_unref(context);
+  return speaks;
+}
+
+// The source is the frame's own document, known here, never given by the page.
 void PostFromFrame(const char* json, gpointer data) {
   auto* binding = static_cast<FrameBinding*>(data);
-  const char* uri = webkit_frame_get_uri(binding->frame);
+  auto* frame = static_cast<WebKitFrame*>(g_weak_ref_get(&binding->frame));
+  if (!frame) return;
+  const char* uri = webkit_frame_get_uri(frame);
+  const bool speaks = SpeaksForItsUri(frame, uri);
   WebKitUserMessage* message = webkit_user_message_new(
-      kMsgWebMessage, g_variant_new("(ss)", uri ? uri : "", json ? json : "null"));
+      kMsgWebMessage, g_variant_new("(tbss)", webkit_frame_get_id(frame), speaks, uri ? uri : "",
+                                    json ? json : "null"));
+  g_object_unref(frame);
   webkit_web_page_send_message_to_view(binding->page, message, nullptr, nullptr, nullptr);
+}
+
+bool IsAppDocument(WebKitFrame* frame, const char* uri) {
+  return uri && g_ascii_strncasecmp(uri, kAppPrefix, std::strlen(kAppPrefix)) == 0 &&
+         SpeaksForItsUri(frame, uri);
+}
+
+// The frame's document asks for a window at `url`: tell the view, if that document is
+// still one of the application's.
+void NoteOpening(const char* url, gpointer data) {
+  auto* binding = static_cast<FrameBinding*>(data);
+  auto* frame = static_cast<WebKitFrame*>(g_weak_ref_get(&binding->frame));
+  if (!frame) return;
+  if (url && IsAppDocument(frame, webkit_frame_get_uri(frame))) {
+    webkit_web_page_send_message_to_view(
+        binding->page, webkit_user_message_new(kMsgOpening, g_variant_new("(s)", url)), nullptr,
+        nullptr, nullptr);
+  }
+  g_object_unref(frame);
+}
+
+JSCValue* BoundFunction(JSCContext* context, WebKitWebPage* page, WebKitFrame* frame,
+                        GCallback callback) {
+  auto* binding = new FrameBinding{WEBKIT_WEB_PAGE(g_object_ref(page)), {}};
+  g_weak_ref_init(&binding->frame, frame);
+  return jsc_value_new_function(context, nullptr, callback, binding, FreeBinding, G_TYPE_NONE, 1,
+                                G_TYPE_STRING);
+}
+
+// Links and forms of an application document that open windows are noted from the
+// engine's world, where the page cannot remove the listeners.
+void WatchOpeningLinks(WebKitWebPage* page, WebKitFrame* frame) {
+  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, EngineWorld());
+  if (!context) return;
+  JSCValue* note = BoundFunction(context, page, frame, G_CALLBACK(NoteOpening));
+  JSCValue* install = jsc_context_evaluate(context, kOpenerScript, -1);
+  if (install && jsc_value_is_function(install)) {
+    JSCValue* result = jsc_value_function_call(install, JSC_TYPE_VALUE, note, G_TYPE_NONE);
+    if (result) g_object_unref(result);
+  }
+  jsc_context_clear_exception(context);
+  if (install) g_object_unref(install);
+  g_object_unref(note);
+  g_object_unref(context);
 }
 
 void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
                            gpointer) {
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
-  auto* binding =
-      new FrameBinding{WEBKIT_WEB_PAGE(g_object_ref(page)), WEBKIT_FRAME(g_object_ref(frame))};
-  JSCValue* post = jsc_value_new_function(context, nullptr, G_CALLBACK(PostFromFrame), binding,
-                                          FreeBinding, G_TYPE_NONE, 1, G_TYPE_STRING);
+  JSCValue* post = BoundFunction(context, page, frame, G_CALLBACK(PostFromFrame));
   JSCValue* factory = jsc_context_evaluate(context, kChannelScript, -1);
+  const bool appDocument = IsAppDocument(frame, webkit_frame_get_uri(frame));
+  JSCValue* corsPath = appDocument && !CorsPath().empty()
+                           ? jsc_value_new_string(context, CorsPath().c_str())
+                           : jsc_value_new_null(context);
+  JSCValue* noteOpen = appDocument ? BoundFunction(context, page, frame, G_CALLBACK(NoteOpening))
+                                   : jsc_value_new_null(context);
   JSCValue* dispatch = nullptr;
   if (factory && jsc_value_is_function(factory)) {
-    dispatch = jsc_value_function_call(factory, JSC_TYPE_VALUE, post, G_TYPE_NONE);
+    dispatch = jsc_value_function_call(factory, JSC_TYPE_VALUE, post, JSC_TYPE_VALUE, corsPath,
+                                       JSC_TYPE_VALUE, noteOpen, G_TYPE_NONE);
   }
+  g_object_unref(noteOpen);
+  g_object_unref(corsPath);
+  if (appDocument) WatchOpeningLinks(page, frame);
+  RegisterFrame(frame);
   if (webkit_frame_is_main_frame(frame)) {
-    if (dispatch && jsc_value_is_function(dispatch)) {
-      g_object_set_data_full(G_OBJECT(page), "kru-dispatch", g_object_ref(dispatch),
-                             g_object_unref);
-    } else {
-      g_object_set_data(G_OBJECT(page), "kru-dispatch", nullptr);
-    }
+    g_object_set_data(G_OBJECT(page), kMainFrameKey,
+                      GSIZE_TO_POINTER(static_cast<gsize>(webkit_frame_get_id(frame))));
+  }
+  if (dispatch && jsc_value_is_function(dispatch)) {
+    g_object_set_data_full(G_OBJECT(frame), kDispatchKey, g_object_ref(dispatch), g_object_unref);
+  } else {
+    g_object_set_data(G_OBJECT(frame), kDispatchKey, nullptr);
   }
   if (JSCException* exception = jsc_context_get_exception(context)) {
     (void)exception;
@@ -116,8 +305,27 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
   g_object_unref(context);
 }
 
+// "scheme://host[:port]<cors path>/rest" -> "scheme://host[:port]/rest"; false when the
+// URI does not carry the CORS path.
+bool StripCorsPath(const char* uri, std::string* out) {
+  if (CorsPath().empty()) return false;
+  const char* authority = std::strstr(uri, "://");
+  if (!authority) return false;
+  const char* path = std::strchr(authority + 3, '/');
+  if (!path || std::strncmp(path, CorsPath().c_str(), CorsPath().size()) != 0) return false;
+  const char* rest = path + CorsPath().size();
+  if (*rest != '/') return false;
+  *out = std::string(uri, path) + rest;
+  return true;
+}
+
 gboolean OnSendRequest(WebKitWebPage*, WebKitURIRequest* request, WebKitURIResponse*, gpointer) {
   const char* uri = webkit_uri_request_get_uri(request);
+  std::string stripped;
+  if (uri && StripCorsPath(uri, &stripped)) {
+    webkit_uri_request_set_uri(request, stripped.c_str());
+    return FALSE;
+  }
   if (!uri || g_ascii_strncasecmp(uri, "file:", 5) != 0) return FALSE;
   if (g_ascii_strncasecmp(uri, "file:///", 8) == 0) {
     const std::string mapped = std::string(kAppPrefix) + (uri + 8);
@@ -128,14 +336,28 @@ gboolean OnSendRequest(WebKitWebPage*, WebKitURIRequest* request, WebKitURIRespo
   return TRUE;
 }
 
+// A host message goes to the frame it names (the sender of the message being answered),
+// or to the top document when it names none or that frame is gone.
 gboolean OnPageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
   if (g_strcmp0(webkit_user_message_get_name(message), kMsgPost) != 0) return FALSE;
   GVariant* params = webkit_user_message_get_parameters(message);
-  if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(s)"))) return TRUE;
-  auto* dispatch = static_cast<JSCValue*>(g_object_get_data(G_OBJECT(page), "kru-dispatch"));
-  if (!dispatch) return TRUE;
+  if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(ts)"))) return TRUE;
+  guint64 frameId = 0;
   const char* json = nullptr;
-  g_variant_get(params, "(&s)", &json);
+  g_variant_get(params, "(t&s)", &frameId, &json);
+  WebKitFrame* frame = nullptr;
+  if (frameId != 0) {
+    const auto it = FramesById().find(frameId);
+    if (it == FramesById().end()) return TRUE;  // the frame that asked is gone
+    frame = it->second;
+  } else {
+    const auto it =
+        FramesById().find(GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(page), kMainFrameKey)));
+    frame = it != FramesById().end() ? it->second : nullptr;
+  }
+  auto* dispatch =
+      frame ? static_cast<JSCValue*>(g_object_get_data(G_OBJECT(frame), kDispatchKey)) : nullptr;
+  if (!dispatch) return TRUE;
   JSCValue* result = jsc_value_function_call(dispatch, G_TYPE_STRING, json, G_TYPE_NONE);
   if (result) g_object_unref(result);
   return TRUE;
@@ -152,8 +374,15 @@ void OnPageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) void webkit_web_extension_initialize(
-    WebKitWebExtension* extension) {
+extern "C" __attribute__((visibility("default"))) void
+webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
+                                               const GVariant* userData) {
+  auto* data = const_cast<GVariant*>(userData);
+  if (data && g_variant_is_of_type(data, G_VARIANT_TYPE("(s)"))) {
+    const char* path = nullptr;
+    g_variant_get(data, "(&s)", &path);
+    CorsPath() = path ? path : "";
+  }
   g_signal_connect(extension, "page-created", G_CALLBACK(OnPageCreated), nullptr);
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                    G_CALLBACK(OnWindowObjectCleared), nullptr);

@@ -411,7 +411,9 @@ class ICoreWebView2ScriptDialogOpeningEventArgs : public IUnknown {
 class ICoreWebView2WebMessageReceivedEventArgs : public IUnknown {
  public:
   // URL of the document (top page or frame) that posted the message, file:///… for
-  // application pages. Filled by the engine, not by the page.
+  // application pages. Filled by the engine, not by the page. "null" when that document's
+  // security origin is not the one its URL names or differs from an enclosing document's
+  // (sandboxed and data: documents, anything framed by another origin).
   virtual HRESULT get_Source(std::string* source) = 0;
   virtual HRESULT get_WebMessageAsJson(std::string* json) = 0;
   // E_INVALIDARG when the message is not a JSON string.
@@ -560,8 +562,9 @@ class ICoreWebView2 : public IUnknown {
       const std::string& javaScript,
       AddScriptToExecuteOnDocumentCreatedCompletedHandler handler) = 0;
   virtual HRESULT RemoveScriptToExecuteOnDocumentCreated(const std::string& id) = 0;
-  // To the top document's window.chrome.webview "message" listeners. E_INVALIDARG for
-  // text that is not JSON.
+  // To the top document's window.chrome.webview "message" listeners; posted while a
+  // WebMessageReceived handler runs, to the document that sent that message (dropped
+  // when it is gone). E_INVALIDARG for text that is not JSON.
   virtual HRESULT PostWebMessageAsJson(const std::string& webMessageAsJson) = 0;
   virtual HRESULT PostWebMessageAsString(const std::string& webMessageAsString) = 0;
 
@@ -697,7 +700,9 @@ struct CoreWebView2EnvironmentOptions {
 //   WEBVIEW2_USER_DATA_FOLDER: data folder (else the userDataFolder argument, else
 //     "$XDG_DATA_HOME/kestrune/webview-data").
 //   WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS: of these flags only the ones with an engine
-//     equivalent act: --disable-web-security, --autoplay-policy=no-user-gesture-required,
+//     equivalent act: --disable-web-security (every frame may then read every origin
+//     and local file: only for projects that ask for it),
+//     --autoplay-policy=no-user-gesture-required,
 //     --enable-logging / --disable-logging (console messages to stderr or not);
 //     others are ignored.
 // browserExecutableFolder is accepted and ignored (the engine is the system WebKitGTK).

@@ -396,6 +396,12 @@ ComPtr<WebViewHost> WebViewHost::Create(Environment* env, GtkWidget* parent, HRE
   g_object_unref(settings);
   host->view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(widget));
   g_object_set_data(G_OBJECT(widget), "kru-host", host.get());
+  if (!env->corsPath().empty()) {
+    const std::string http = "http://*" + env->corsPath() + "/*";
+    const std::string https = "https://*" + env->corsPath() + "/*";
+    const char* allowlist[] = {http.c_str(), https.c_str(), nullptr};
+    webkit_web_view_set_cors_allowlist(host->view_, allowlist);
+  }
   host->ApplySettings();
   host->ConnectSignals();
 
@@ -728,12 +734,28 @@ void WebViewHost::OnHistoryChanged(WebKitBackForwardList*, WebKitBackForwardList
   self->historyChanged_.Raise(static_cast<ICoreWebView2*>(self), nullptr);
 }
 
+// The engine does not say which document asks for a window. The application's own
+// documents note theirs first (window.open, links and forms with a target); a window
+// for an application page nobody of them noted was asked for by another document
+// (remote, data:, sandboxed) and is refused.
+bool WebViewHost::TakeOpeningNote(const std::string& publicUri) {
+  const gint64 now = g_get_monotonic_time();
+  std::erase_if(openingNotes_, [&](const OpeningNote& n) { return now - n.time > 10'000'000; });
+  const std::string bare = publicUri.substr(0, publicUri.find_first_of("?#"));
+  const auto it = std::find_if(openingNotes_.begin(), openingNotes_.end(),
+                               [&](const OpeningNote& n) { return n.uri == bare; });
+  if (it == openingNotes_.end()) return false;
+  openingNotes_.erase(it);
+  return true;
+}
+
 GtkWidget* WebViewHost::OnCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
   auto* self = static_cast<WebViewHost*>(data);
   ComPtr<WebViewHost> keep(self);
   const char* requested = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   const std::string uri = requested ? requested : "";
   const bool user = webkit_navigation_action_is_user_gesture(action);
+  if (IsAppUri(uri) && !self->TakeOpeningNote(ToPublicUri(uri))) return nullptr;
   auto args = MakeCom<NewWindowRequestedArgs>(ToPublicUri(uri), user);
   self->newWindowRequested_.Raise(static_cast<ICoreWebView2*>(self), args.get());
   if (!args->handled && user && !IsAppUri(uri)) {
@@ -858,14 +880,32 @@ gboolean WebViewHost::OnUserMessage(WebKitWebView*, WebKitUserMessage* message, 
   const char* name = webkit_user_message_get_name(message);
   GVariant* params = webkit_user_message_get_parameters(message);
   if (g_strcmp0(name, kMsgWebMessage) == 0 && params &&
-      g_variant_is_of_type(params, G_VARIANT_TYPE("(ss)"))) {
+      g_variant_is_of_type(params, G_VARIANT_TYPE("(tbss)"))) {
+    guint64 frameId = 0;
+    gboolean speaks = FALSE;
     const char* frameUri = nullptr;
     const char* json = nullptr;
-    g_variant_get(params, "(&s&s)", &frameUri, &json);
+    g_variant_get(params, "(tb&s&s)", &frameId, &speaks, &frameUri, &json);
     if (self->settings_->webMessage) {
-      auto args = MakeCom<WebMessageReceivedArgs>(ToPublicUri(frameUri), json);
+      // A document whose origin is not the one its URL names (sandboxed, data:, or
+      // framed by another origin) is no source a host could trust by its URL.
+      auto args = MakeCom<WebMessageReceivedArgs>(speaks ? ToPublicUri(frameUri) : "null", json);
+      // Replies posted while the handlers run go back to the frame that asked.
+      const std::uint64_t outer = std::exchange(self->replyFrame_, frameId);
       self->webMessageReceived_.Raise(static_cast<ICoreWebView2*>(self), args.get());
+      self->replyFrame_ = outer;
     }
+    return TRUE;
+  }
+  if (g_strcmp0(name, kMsgOpening) == 0 && params &&
+      g_variant_is_of_type(params, G_VARIANT_TYPE("(s)"))) {
+    const char* url = nullptr;
+    g_variant_get(params, "(&s)", &url);
+    std::string uri = ToPublicUri(url);
+    uri = uri.substr(0, uri.find_first_of("?#"));
+    auto& notes = self->openingNotes_;
+    notes.push_back({std::move(uri), g_get_monotonic_time()});
+    if (notes.size() > 16) notes.erase(notes.begin());
     return TRUE;
   }
   if (g_strcmp0(name, kMsgProcessId) == 0 && params &&
@@ -1263,7 +1303,9 @@ HRESULT WebViewHost::PostWebMessageAsJson(const std::string& webMessageAsJson) {
   if (!nlohmann::json::accept(webMessageAsJson)) return E_INVALIDARG;
   if (!settings_->webMessage) return S_OK;
   webkit_web_view_send_message_to_page(
-      view_, webkit_user_message_new(kMsgPost, g_variant_new("(s)", webMessageAsJson.c_str())),
+      view_,
+      webkit_user_message_new(kMsgPost, g_variant_new("(ts)", static_cast<guint64>(replyFrame_),
+                                                      webMessageAsJson.c_str())),
       nullptr, nullptr, nullptr);
   return S_OK;
 }
