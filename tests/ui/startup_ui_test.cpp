@@ -280,12 +280,12 @@ TEST_F(StartupUi, TheLoaderInTheDataFolderIsAlwaysTheArchivesOwn) {
                                 {{"WebView2LoaderWin64.dll", row.inArchive}}));
     EXPECT_FALSE(WaitWindow(row.firstWindow, p.Pid()).empty());
     EXPECT_FALSE(fs::is_symlink(loader));
-    EXPECT_EQ(ReadFile(loader), ReadFile(row.inArchive));
+    EXPECT_TRUE(ReadFile(loader) == ReadFile(row.inArchive));  // binary: no dump
     // A data folder found open to others is made private.
     EXPECT_EQ(fs::status(DataDir(id)).permissions() & fs::perms::all, fs::perms::owner_all);
     processes_.pop_back();
   }
-  EXPECT_EQ(ReadFile(elsewhere), ReadFile(kEmptyLoader));
+  EXPECT_TRUE(ReadFile(elsewhere) == ReadFile(kEmptyLoader));
 }
 
 TEST_F(StartupUi, AStartThatCannotGoOnKeepsWhatEarlierRunsLeft) {
@@ -359,9 +359,13 @@ TEST_F(StartupUi, SettingsThePlatformCannotCarryOutEndWithAMessage) {
       continue;
     }
     const std::string error = WaitWindow("Error", p.Pid());
-    ASSERT_FALSE(error.empty());
     EXPECT_TRUE(FindWindows("Confirm", p.Pid()).empty());
     EXPECT_TRUE(FindWindows("Kru Test App", p.Pid()).empty());
+    if (error.empty()) {
+      ADD_FAILURE() << "no message";
+      processes_.pop_back();
+      continue;
+    }
     Keys(error, {"Return"});
     EXPECT_EQ(p.WaitExit(20), 0);
     std::error_code unusable;  // a name too long is no folder either
