@@ -200,25 +200,22 @@ TEST_F(StartupUi, DecliningTheInstallationDeletesTheDataFolder) {
 }
 
 TEST_F(StartupUi, InstallerThatSucceedsLeadsToAFreshStart) {
-  // The installer swaps the loader for one that reports a version, after a moment.
+  // The installer installs the engine after a moment; the loader then finds it.
   const std::string installer = dir_ + "/installer.sh";
   WriteExecutable(installer,
                   "#!/bin/sh\n[ \"$1 $2\" = \"/silent /install\" ] || exit 9\n"
                   "env > '" +
                       dir_ +
                       "/installer.env'\nsleep 1\n"
-                      "cp '" +
-                      kGoodLoader +
-                      "' \"$WEBVIEW2_USER_DATA_FOLDER/new.so\"\n"
-                      "mv \"$WEBVIEW2_USER_DATA_FOLDER/new.so\" "
-                      "\"$WEBVIEW2_USER_DATA_FOLDER/WebView2LoaderWin64.dll\"\n");
-  const std::string exe =
-      Package(std::string(kBasicIni) + "InstallFormColor=0x0000FF\n",
-              {{"WebView2LoaderWin64.dll", kEmptyLoader}, {"WebView2Installer.exe", installer}});
+                      "touch \"$KRU_FAKE_ENGINE\"\n");
+  const std::string exe = Package(
+      std::string(kBasicIni) + "InstallFormColor=0x0000FF\n",
+      {{"WebView2LoaderWin64.dll", kInstallableLoader}, {"WebView2Installer.exe", installer}});
   extra_titles_.push_back("Kru Test App");
   TProcess& p = Start(exe, {},
                       {{"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", "/inherited"},
-                       {"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", "1"}});
+                       {"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", "1"},
+                       {"KRU_FAKE_ENGINE", dir_ + "/engine-installed"}});
   const std::string confirm = WaitWindow("Confirm", p.Pid());
   ASSERT_FALSE(confirm.empty());
   Keys(confirm, {"Return"});
