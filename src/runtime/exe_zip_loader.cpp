@@ -60,14 +60,6 @@ bool StartedBesideRunningInstance = false;
 bool DataFolderCreated = false;
 bool Win64FolderCreated = false;
 
-// Makes `path` a private copy of the archive entry unless it is one already, so that a
-// stale, damaged or planted file is never loaded or run. A missing entry gives an empty file.
-void RefreshEntryCopy(const std::string& entry, const std::string& path) {
-  std::string content;
-  ExeZip->ExtractToStream(entry, content);
-  if (!FileHoldsExactly(path, content)) ReplaceFileWith(path, content, 0700);
-}
-
 void RemoveWhatThisStartCreated() {
   if (DataFolderCreated) {
     TSysUtils::DeleteDirectory(AppDataDirPath);
@@ -84,6 +76,16 @@ void RemoveWhatThisStartCreated() {
 [[noreturn]] void CleanUpAndFailWith(int messageIndex) {
   RemoveWhatThisStartCreated();
   FailWith(messageIndex);
+}
+
+// Makes `path` a private copy of the archive entry unless it is one already, so that a
+// stale, damaged or planted file is never loaded or run; when that cannot be done the start
+// ends. A missing entry gives an empty file.
+void RefreshEntryCopy(const std::string& entry, const std::string& path) {
+  std::string content;
+  ExeZip->ExtractToStream(entry, content);
+  if (!FileHoldsExactly(path, content) && !ReplaceFileWith(path, content, 0700))
+    CleanUpAndFailWith(8);
 }
 
 // Marks the folder as made by this start when it was; ends the start when it cannot exist.

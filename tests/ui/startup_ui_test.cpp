@@ -265,6 +265,9 @@ TEST_F(StartupUi, TheLoaderInTheDataFolderIsAlwaysTheArchivesOwn) {
        [](const std::string& path) { std::ofstream(path) << "damaged"; }, "Kru Test App"},
       {"a link to another library", kGoodLoader,
        [&](const std::string& path) { fs::create_symlink(elsewhere, path); }, "Kru Test App"},
+      // What cannot be replaced is never loaded.
+      {"a folder in its place", kGoodLoader,
+       [](const std::string& path) { fs::create_directory(path); }, "Error"},
   };
   int n = 0;
   for (const auto& row : rows) {
@@ -276,8 +279,11 @@ TEST_F(StartupUi, TheLoaderInTheDataFolderIsAlwaysTheArchivesOwn) {
     TProcess& p = Start(Package("[App]\nID=" + id + "\nName=Kru Test App\nDirName=app\n",
                                 {{"WebView2LoaderWin64.dll", row.inArchive}}));
     EXPECT_FALSE(WaitWindow(row.firstWindow, p.Pid()).empty());
+    EXPECT_TRUE(FindWindows("(Confirm|Kru Test App|Error)", p.Pid()).size() == 1);
     EXPECT_FALSE(fs::is_symlink(loader));
-    EXPECT_TRUE(ReadFile(loader) == ReadFile(row.inArchive));  // binary: no dump
+    if (!fs::is_directory(loader)) {
+      EXPECT_TRUE(ReadFile(loader) == ReadFile(row.inArchive));  // binary: no dump
+    }
     // A data folder found open to others is made private.
     EXPECT_EQ(fs::status(DataDir(id)).permissions() & fs::perms::all, fs::perms::owner_all);
     processes_.pop_back();
