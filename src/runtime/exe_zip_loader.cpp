@@ -1,13 +1,11 @@
 #include "runtime/exe_zip_loader.h"
 
-#include <fcntl.h>
 #include <glib.h>
-#include <glib/gstdio.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 
+#include "platform/system/private_files.h"
+#include "platform/system/single_instance.h"
 #include "platform/ui/application.h"
 #include "platform/ui/message_dialog.h"
 #include "runtime/edge_installer_form.h"
@@ -51,25 +49,61 @@ constexpr const char* kDefaultBrowserArguments =
   EndProcess();
 }
 
-bool FileExists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
+constexpr const char* kBrowserArgumentsVariable = "WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS";
+
+// Set once an instance that holds the single-instance lock is known to run, and this start
+// has joined it.
+bool StartedBesideRunningInstance = false;
+
+// What this start made in the data folder, so that a start that cannot go on takes away
+// only that and keeps what earlier runs left there (the browser profile, the page's files).
+bool DataFolderCreated = false;
+bool Win64FolderCreated = false;
+
+void RemoveWhatThisStartCreated() {
+  if (DataFolderCreated) {
+    TSysUtils::DeleteDirectory(AppDataDirPath);
+    return;
+  }
+  // The copies of archive entries are made anew by every start.
+  RemoveFile(AppDataDirPath + kInstallerEntry);
+  if (Win64FolderCreated)
+    TSysUtils::DeleteDirectory(AppWin64DirPath);
+  else
+    RemoveFile(WebView2LoaderPath);
 }
 
-// Creates the file (private to the user) and writes the archive entry into it; a missing
-// entry leaves an empty file.
-void ExtractEntryToNewFile(const std::string& entry, const std::string& path, mode_t mode) {
-  TBytes content;
+[[noreturn]] void CleanUpAndFailWith(int messageIndex) {
+  RemoveWhatThisStartCreated();
+  FailWith(messageIndex);
+}
+
+// Makes `path` a private copy of the archive entry unless it is one already, so that a
+// stale, damaged or planted file is never loaded or run; when that cannot be done the start
+// ends. A missing entry gives an empty file.
+void RefreshEntryCopy(const std::string& entry, const std::string& path) {
+  std::string content;
   ExeZip->ExtractToStream(entry, content);
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
-  if (fd < 0) return;
-  std::size_t done = 0;
-  while (done < content.size()) {
-    const ssize_t n = write(fd, content.data() + done, content.size() - done);
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  close(fd);
+  if (!FileHoldsExactly(path, content) && !ReplaceFileWith(path, content, 0700))
+    CleanUpAndFailWith(8);
+}
+
+// Marks the folder as made by this start when it was; ends the start when it cannot exist.
+bool EnsureDataFolder(const std::string& path) {
+  const TFolderResult result = EnsurePrivateFolder(path);
+  if (result == TFolderResult::Failed) CleanUpAndFailWith(8);
+  return result == TFolderResult::Created;
+}
+
+// Settings the platform cannot carry out end the start with the "not valid" message, before
+// anything is made: an identifier too long to name a folder, and browser arguments longer
+// than one environment entry of the engine's processes may be.
+void RefuseSettingsBeyondPlatformLimits(const std::string& dataRoot,
+                                        const std::string& browserArguments) {
+  if (AppFolderName(AppID).size() > MaxFileNameLength(dataRoot)) FailWith(5);
+  const std::size_t entryLength =
+      std::string_view(kBrowserArgumentsVariable).size() + 1 + browserArguments.size();
+  if (entryLength > MaxEnvironmentEntryLength()) FailWith(5);
 }
 
 bool IsBlank(const std::string& text) {
@@ -90,12 +124,9 @@ int IniInt(const char* key, int def) {
                                              {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbCancel},
                                              {GetLocalizedMessage(3), GetLocalizedMessage(4)},
                                              GetLocalizedMessage(2));
-  if (answer != mrYes) {
-    TSysUtils::DeleteDirectory(AppDataDirPath);
-    FailWith(8);
-  }
+  if (answer != mrYes) CleanUpAndFailWith(8);
   const std::string installerPath = AppDataDirPath + kInstallerEntry;
-  if (!FileExists(installerPath)) ExtractEntryToNewFile(kInstallerEntry, installerPath, 0700);
+  RefreshEntryCopy(kInstallerEntry, installerPath);
 
   auto form = std::make_unique<TEdgeInstallerForm>();
   form->SetColor(ColorToRGB(IniInt("InstallFormColor", static_cast<int>(0xFF00001A))));
@@ -107,13 +138,12 @@ int IniInt(const char* key, int def) {
   TSysUtils::ShellExecAsAdminAndWait(form->Handle(), installerPath, "/silent /install");
 
   if (TSysUtils::CheckEdgeIsInstalled(WebView2LoaderPath)) {
-    if (FileExists(installerPath)) g_unlink(installerPath.c_str());
+    RemoveFile(installerPath);
     TSysUtils::ShellExec(ParamStr(0), "");
     EndProcess();
   }
   form->Hide();
-  TSysUtils::DeleteDirectory(AppDataDirPath);
-  FailWith(9);
+  CleanUpAndFailWith(9);
 }
 
 void AskForPassword() {
@@ -144,7 +174,7 @@ std::string AppFolderName(const std::string& id) {
 }
 
 bool IsSecondaryWindowCommandLine() {
-  return ParamCount() == 2 && ParamStr(1) == AppID;
+  return StartedBesideRunningInstance && ParamCount() == 2;
 }
 
 void ShowStartupError(int messageIndex) {
@@ -182,24 +212,30 @@ void LoadExeZip() {
   if (theme != "Windows" && OnApplyStartupTheme) OnApplyStartupTheme(theme);
   if (OnRemoveStyledMenuHook) OnRemoveStyledMenuHook();
 
-  AppDataDirPath = TSysUtils::GetLocalAppDataDirPath() + AppFolderName(AppID) + "/";
-  g_mkdir_with_parents(AppDataDirPath.c_str(), 0700);
+  const std::string dataRoot = TSysUtils::GetLocalAppDataDirPath();
+  const std::string arguments = ProjectINI->ReadString("App", "WebviewArguments", "");
+  RefuseSettingsBeyondPlatformLimits(dataRoot, arguments);
+
+  AppDataDirPath = dataRoot + AppFolderName(AppID) + "/";
   AppWin64DirPath = AppDataDirPath + "Win64/";
   WebView2LoaderPath = AppWin64DirPath + kLoaderEntry;
-  g_mkdir_with_parents(AppWin64DirPath.c_str(), 0700);
-  if (!FileExists(WebView2LoaderPath))
-    ExtractEntryToNewFile(kLoaderEntry, WebView2LoaderPath, 0700);
+  DataFolderCreated = EnsureDataFolder(AppDataDirPath);
+  Win64FolderCreated = EnsureDataFolder(AppWin64DirPath);
+  RefreshEntryCopy(kLoaderEntry, WebView2LoaderPath);
 
   g_setenv("WEBVIEW2_USER_DATA_FOLDER", AppWin64DirPath.c_str(), TRUE);
-  const std::string arguments = ProjectINI->ReadString("App", "WebviewArguments", "");
-  g_setenv("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS",
+  g_setenv(kBrowserArgumentsVariable,
            IsBlank(arguments) ? kDefaultBrowserArguments : arguments.c_str(), TRUE);
   g_unsetenv("WEBVIEW2_BROWSER_EXECUTABLE_FOLDER");
   g_unsetenv("WEBVIEW2_RELEASE_CHANNEL_PREFERENCE");
 
   if (!TSysUtils::CheckEdgeIsInstalled(WebView2LoaderPath)) RunInstallationFlow();
 
-  if (ParamCount() >= 1 && ParamStr(1) == AppID) return;
+  // Secondary windows are started by a running instance, past its password; without one
+  // the same command line is an ordinary start.
+  StartedBesideRunningInstance =
+      ParamCount() >= 1 && ParamStr(1) == AppID && JoinSingleInstanceLockIfHeld(AppID);
+  if (StartedBesideRunningInstance) return;
   AskForPassword();
 }
 

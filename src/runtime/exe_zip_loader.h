@@ -41,8 +41,9 @@ void FreeExeZip();
 // folder directly inside the data folder.
 std::string AppFolderName(const std::string& id);
 
-// True when the command line is the one of a secondary window: exactly two arguments,
-// the first equal to AppID.
+// True when the command line is the one of a secondary window (exactly two arguments, the
+// first equal to AppID) and an instance of the application held the single-instance lock
+// when this one started; only then does it pass the password and the single-instance rule.
 bool IsSecondaryWindowCommandLine();
 
 // Shows entry `messageIndex` of the start-up messages as an error dialog.

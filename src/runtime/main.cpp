@@ -17,8 +17,10 @@ int Run(int argc, char** argv) {
   SetCommandLine(argc, argv);
   LoadExeZip();
 
-  if (!ProjectINI->ReadBool("App", "AllowInstances", false) &&
-      AcquireSingleInstanceLock(AppID) == TLockResult::HeldElsewhere &&
+  // Every instance keeps a share of the lock, so that a secondary window can tell that one
+  // runs; without AllowInstances it also keeps a second start out.
+  const TLockResult lock = AcquireSingleInstanceLock(AppID);
+  if (!ProjectINI->ReadBool("App", "AllowInstances", false) && lock == TLockResult::HeldElsewhere &&
       !IsSecondaryWindowCommandLine())
     return 0;
 

@@ -7,8 +7,10 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 
+#include "platform/system/private_files.h"
 #include "platform/system/process.h"
 #include "platform/system/single_instance.h"
 #include "platform/ui/application.h"
@@ -152,6 +154,39 @@ TEST(SingleInstanceLock, IsHeldWhileTheHolderLivesAndFreedWhenItDies) {
   EXPECT_EQ(AskInChild(id), int(TLockResult::Acquired));
 }
 
+// Asks to join the lock in a child, then asks for it as a start would; exit code
+// 10 * joined + the second answer.
+int JoinInChild(const std::string& id) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const bool joined = JoinSingleInstanceLockIfHeld(id);
+    _exit(10 * joined + static_cast<int>(AcquireSingleInstanceLock(id)));
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WEXITSTATUS(status);
+}
+
+TEST(SingleInstanceLock, JoiningTakesAShareOnlyWhenAnotherProcessHoldsIt) {
+  TempDir dir;
+  g_setenv("XDG_RUNTIME_DIR", dir.path().c_str(), TRUE);
+  const std::string id = "kru.test/join";
+  // Nobody holds it: nothing joined, nothing taken, so the start after it comes first.
+  EXPECT_EQ(JoinInChild(id), int(TLockResult::Acquired));
+  const pid_t holder = fork();
+  if (holder == 0) {
+    AcquireSingleInstanceLock(id);
+    pause();
+    _exit(0);
+  }
+  for (int i = 0; i < 200 && AskInChild(id) != int(TLockResult::HeldElsewhere); ++i)
+    g_usleep(20000);
+  EXPECT_EQ(JoinInChild(id), 10 + int(TLockResult::HeldElsewhere));
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  EXPECT_EQ(JoinInChild(id), int(TLockResult::Acquired));
+}
+
 // --- folders --------------------------------------------------------------------------
 
 TEST(SysUtils, LocalAppDataFolderFollowsXdgRules) {
@@ -211,6 +246,87 @@ TEST(SysUtils, DeleteDirectoryRemovesTheTreeButNeverFollowsLinks) {
        {dir / "link", dir / "link/", outside + "/keep.txt", dir / "missing", std::string()})
     EXPECT_FALSE(TSysUtils::DeleteDirectory(path)) << path;
   EXPECT_TRUE(Exists(outside + "/keep.txt"));
+}
+
+TEST(PrivateFiles, AFileIsReplacedUnlessItHoldsExactlyTheContent) {
+  TempDir dir;
+  const std::string path = dir / "lib.so";
+  const std::string other = dir / "other.so";
+  WriteFile(other, "other");
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    bool holds;
+  } rows[] = {{"nothing there", [] {}, false},
+              {"the same bytes", [&] { WriteFile(path, "content"); }, true},
+              {"a longer file", [&] { WriteFile(path, "content+"); }, false},
+              {"other bytes", [&] { WriteFile(path, "CONTENT"); }, false},
+              {"a link to the same bytes",
+               [&] {
+                 WriteFile(other, "content");
+                 symlink(other.c_str(), path.c_str());
+               },
+               false}};
+  for (const auto& row : rows) {
+    g_unlink(path.c_str());
+    row.make();
+    EXPECT_EQ(FileHoldsExactly(path, "content"), row.holds) << row.what;
+    ASSERT_TRUE(ReplaceFileWith(path, "new", 0700)) << row.what;
+    EXPECT_TRUE(FileHoldsExactly(path, "new")) << row.what;
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << row.what;
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << row.what;
+  }
+  EXPECT_TRUE(FileHoldsExactly(other, "content"));  // the link was replaced, not followed
+  EXPECT_TRUE(FileHoldsExactly(path, "new"));
+  // Nothing but the file is left in the folder.
+  GDir* listing = g_dir_open(dir.path().c_str(), 0, nullptr);
+  int entries = 0;
+  while (g_dir_read_name(listing)) ++entries;
+  g_dir_close(listing);
+  EXPECT_EQ(entries, 2);
+  EXPECT_FALSE(ReplaceFileWith(dir / "missing/lib.so", "x", 0700));
+}
+
+TEST(PrivateFiles, FoldersAreMadePrivateAndKeptWithTheirContent) {
+  TempDir dir;
+  const std::string fresh = dir / "a/b/app/";
+  EXPECT_EQ(EnsurePrivateFolder(fresh), TFolderResult::Created);
+  struct stat st;
+  ASSERT_EQ(stat(fresh.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  const std::string open = dir / "open";
+  g_mkdir(open.c_str(), 0755);
+  chmod(open.c_str(), 0755);
+  WriteFile(open + "/keep.txt", "keep");
+  EXPECT_EQ(EnsurePrivateFolder(open), TFolderResult::Existed);
+  ASSERT_EQ(stat(open.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_TRUE(FileHoldsExactly(open + "/keep.txt", "keep"));
+
+  WriteFile(dir / "file", "x");
+  EXPECT_EQ(EnsurePrivateFolder(dir / "file"), TFolderResult::Failed);
+  EXPECT_EQ(EnsurePrivateFolder(dir / "file/app/"), TFolderResult::Failed);
+}
+
+TEST(PrivateFiles, LimitsAreThoseOfTheSystem) {
+  TempDir dir;
+  EXPECT_EQ(MaxFileNameLength(dir.path()), 255u);
+  EXPECT_EQ(MaxFileNameLength(dir / "not/there/yet/"), 255u);
+  // One environment entry of 128 KiB (its zero included) is what Linux lets a program inherit.
+  EXPECT_EQ(MaxEnvironmentEntryLength(), 32u * static_cast<unsigned>(sysconf(_SC_PAGESIZE)) - 1);
+  for (const std::size_t length : {MaxEnvironmentEntryLength(), MaxEnvironmentEntryLength() + 1}) {
+    const std::string entry = "KRU_PROBE=" + std::string(length - 10, 'x');
+    gchar* argv[] = {const_cast<gchar*>("/bin/true"), nullptr};
+    gchar* envp[] = {const_cast<gchar*>(entry.c_str()), nullptr};
+    GError* error = nullptr;
+    const bool started = g_spawn_sync(nullptr, argv, envp, G_SPAWN_DEFAULT, nullptr, nullptr,
+                                      nullptr, nullptr, nullptr, &error);
+    g_clear_error(&error);
+    EXPECT_EQ(started, length == MaxEnvironmentEntryLength()) << length;
+  }
 }
 
 // --- engine presence ------------------------------------------------------------------

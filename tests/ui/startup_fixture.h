@@ -26,6 +26,8 @@ inline const std::string kBin = KRU_TEST_BIN_DIR;
 inline const std::string kRuntime = kBin + "/KestruneRuntime";
 inline const std::string kGoodLoader = kBin + "/libkru_fake_loader_ok.so";
 inline const std::string kEmptyLoader = kBin + "/libkru_fake_loader_empty.so";
+// Reports an engine once the file named by $KRU_FAKE_ENGINE exists.
+inline const std::string kInstallableLoader = kBin + "/libkru_fake_loader_installable.so";
 
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -7,8 +7,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "shared/security/app_password.h"
 #include "startup_fixture.h"
@@ -125,24 +128,43 @@ TEST_F(StartupUi, PasswordPromptClosesOnTheRightTextOnly) {
   EXPECT_EQ(p.WaitExit(20), 0);
 }
 
-TEST_F(StartupUi, OnlyTheApplicationsOwnIdentifierSkipsThePassword) {
-  const std::string exe = Package(std::string(kBasicIni) + "Password=x\n");
+TEST_F(StartupUi, TheIdentifierSkipsThePasswordOnlyWhileAnInstanceRuns) {
+  const std::string exe = Package(std::string(kBasicIni) + "Password=x\nAllowInstances=1\n");
+  // True when the start shows the password prompt (a small dialog) rather than the main
+  // window (a large normal one).
+  const auto prompts = [&](const std::vector<std::string>& args) {
+    TProcess& p = Start(exe, args);
+    const std::string w = WaitWindow("Kru Test App", p.Pid());
+    EXPECT_FALSE(w.empty()) << args[0];
+    const bool prompt = !w.empty() && Geometry(w).Width < 700;
+    processes_.pop_back();
+    return prompt;
+  };
   const struct {
     std::vector<std::string> args;
-    bool prompt;
+    bool promptWhileOneRuns;
   } rows[] = {{{"kru.test.app"}, false},
               {{"kru.test.app", "file:///x.html"}, false},
               {{"kru.test.app", "a", "b"}, false},
               {{"KRU.TEST.APP"}, true},
               {{"other", "kru.test.app"}, true}};
-  for (const auto& row : rows) {
-    TProcess& p = Start(exe, row.args);
-    const std::string w = WaitWindow("Kru Test App", p.Pid());
-    ASSERT_FALSE(w.empty()) << row.args[0];
-    // The prompt is a small dialog, the main window a large normal one.
-    EXPECT_EQ(Geometry(w).Width < 700, row.prompt) << row.args[0];
-    processes_.pop_back();
-  }
+
+  // Nothing runs: every command line is an ordinary start.
+  for (const auto& row : rows) EXPECT_TRUE(prompts(row.args)) << row.args[0];
+
+  // One waits at its own prompt: it has not got past the password, so it vouches for nobody.
+  TProcess& first = Start(exe);
+  const std::string prompt = WaitWindow("Kru Test App", first.Pid());
+  ASSERT_FALSE(prompt.empty());
+  EXPECT_TRUE(prompts({"kru.test.app", "file:///x.html"}));
+
+  // Once it runs, the identifier marks a window it opened.
+  Type(prompt, "x");
+  ASSERT_TRUE(WaitUntil([&] {
+    const auto windows = FindWindows("Kru Test App", first.Pid());
+    return windows.size() == 1 && Geometry(windows[0]).Width >= 700;
+  }));
+  for (const auto& row : rows) EXPECT_EQ(prompts(row.args), row.promptWhileOneRuns) << row.args[0];
 }
 
 TEST_F(StartupUi, EngineMissingWithoutInstallerEndsWithAMessage) {
@@ -178,25 +200,22 @@ TEST_F(StartupUi, DecliningTheInstallationDeletesTheDataFolder) {
 }
 
 TEST_F(StartupUi, InstallerThatSucceedsLeadsToAFreshStart) {
-  // The installer swaps the loader for one that reports a version, after a moment.
+  // The installer installs the engine after a moment; the loader then finds it.
   const std::string installer = dir_ + "/installer.sh";
   WriteExecutable(installer,
                   "#!/bin/sh\n[ \"$1 $2\" = \"/silent /install\" ] || exit 9\n"
                   "env > '" +
                       dir_ +
                       "/installer.env'\nsleep 1\n"
-                      "cp '" +
-                      kGoodLoader +
-                      "' \"$WEBVIEW2_USER_DATA_FOLDER/new.so\"\n"
-                      "mv \"$WEBVIEW2_USER_DATA_FOLDER/new.so\" "
-                      "\"$WEBVIEW2_USER_DATA_FOLDER/WebView2LoaderWin64.dll\"\n");
-  const std::string exe =
-      Package(std::string(kBasicIni) + "InstallFormColor=0x0000FF\n",
-              {{"WebView2LoaderWin64.dll", kEmptyLoader}, {"WebView2Installer.exe", installer}});
+                      "touch \"$KRU_FAKE_ENGINE\"\n");
+  const std::string exe = Package(
+      std::string(kBasicIni) + "InstallFormColor=0x0000FF\n",
+      {{"WebView2LoaderWin64.dll", kInstallableLoader}, {"WebView2Installer.exe", installer}});
   extra_titles_.push_back("Kru Test App");
   TProcess& p = Start(exe, {},
                       {{"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", "/inherited"},
-                       {"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", "1"}});
+                       {"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", "1"},
+                       {"KRU_FAKE_ENGINE", dir_ + "/engine-installed"}});
   const std::string confirm = WaitWindow("Confirm", p.Pid());
   ASSERT_FALSE(confirm.empty());
   Keys(confirm, {"Return"});
@@ -231,16 +250,130 @@ TEST_F(StartupUi, InstallerThatSucceedsLeadsToAFreshStart) {
   EXPECT_EQ(env.find("WEBVIEW2_RELEASE_CHANNEL_PREFERENCE"), std::string::npos);
 }
 
-TEST_F(StartupUi, AnExistingLoaderIsUsedUnchanged) {
-  // The archive's loader reports no engine, the one already in the data folder does.
-  fs::create_directories(DataDir("kru.test.app") + "Win64");
-  const std::string loader = DataDir("kru.test.app") + "Win64/WebView2LoaderWin64.dll";
-  fs::copy_file(kGoodLoader, loader);
-  const std::string before = ReadFile(loader);
-  TProcess& p = Start(Package(kBasicIni, {{"WebView2LoaderWin64.dll", kEmptyLoader}}));
-  EXPECT_FALSE(WaitWindow("Kru Test App", p.Pid()).empty());
-  EXPECT_TRUE(FindWindows("Confirm", p.Pid()).empty());
-  EXPECT_EQ(ReadFile(loader), before);
+TEST_F(StartupUi, TheLoaderInTheDataFolderIsAlwaysTheArchivesOwn) {
+  const std::string elsewhere = dir_ + "/elsewhere.so";
+  fs::copy_file(kEmptyLoader, elsewhere);
+  const struct {
+    const char* what;
+    std::string inArchive;
+    std::function<void(const std::string& path)> plant;
+    const char* firstWindow;
+  } rows[] = {
+      {"a working loader where the archive's reports no engine", kEmptyLoader,
+       [](const std::string& path) { fs::copy_file(kGoodLoader, path); }, "Confirm"},
+      {"a damaged loader", kGoodLoader,
+       [](const std::string& path) { std::ofstream(path) << "damaged"; }, "Kru Test App"},
+      {"a link to another library", kGoodLoader,
+       [&](const std::string& path) { fs::create_symlink(elsewhere, path); }, "Kru Test App"},
+      // What cannot be replaced is never loaded.
+      {"a folder in its place", kGoodLoader,
+       [](const std::string& path) { fs::create_directory(path); }, "Error"},
+  };
+  int n = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string id = "kru.test.loader" + std::to_string(++n);
+    fs::create_directories(DataDir(id) + "Win64");
+    const std::string loader = DataDir(id) + "Win64/WebView2LoaderWin64.dll";
+    row.plant(loader);
+    TProcess& p = Start(Package("[App]\nID=" + id + "\nName=Kru Test App\nDirName=app\n",
+                                {{"WebView2LoaderWin64.dll", row.inArchive}}));
+    EXPECT_FALSE(WaitWindow(row.firstWindow, p.Pid()).empty());
+    EXPECT_TRUE(FindWindows("(Confirm|Kru Test App|Error)", p.Pid()).size() == 1);
+    EXPECT_FALSE(fs::is_symlink(loader));
+    if (!fs::is_directory(loader)) {
+      EXPECT_TRUE(ReadFile(loader) == ReadFile(row.inArchive));  // binary: no dump
+    }
+    // A data folder found open to others is made private.
+    EXPECT_EQ(fs::status(DataDir(id)).permissions() & fs::perms::all, fs::perms::owner_all);
+    processes_.pop_back();
+  }
+  EXPECT_TRUE(ReadFile(elsewhere) == ReadFile(kEmptyLoader));
+}
+
+TEST_F(StartupUi, AStartThatCannotGoOnKeepsWhatEarlierRunsLeft) {
+  const std::string installer = dir_ + "/installer.sh";
+  WriteExecutable(installer, "#!/bin/sh\nexit 1\n");
+  const std::string exe = Package(
+      kBasicIni, {{"WebView2LoaderWin64.dll", kEmptyLoader}, {"WebView2Installer.exe", installer}});
+  const std::string data = DataDir("kru.test.app");
+  const std::string storage = data + "Win64/webkit/data/localstorage/kru-app_app_0.localstorage";
+  const struct {
+    const char* how;
+    std::vector<std::string> keys;
+  } rows[] = {{"installation declined", {"Tab", "Return"}}, {"installer fails", {"Return"}}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.how);
+    fs::create_directories(fs::path(storage).parent_path());
+    std::ofstream(data + "notes.txt") << "written by an earlier run";
+    std::ofstream(storage) << "stored by the page";
+    TProcess& p = Start(exe);
+    const std::string confirm = WaitWindow("Confirm", p.Pid());
+    ASSERT_FALSE(confirm.empty());
+    Keys(confirm, row.keys);
+    const std::string error = WaitWindow("Error", p.Pid());
+    ASSERT_FALSE(error.empty());
+    EXPECT_EQ(ReadFile(data + "notes.txt"), "written by an earlier run");
+    EXPECT_EQ(ReadFile(storage), "stored by the page");
+    // The copies of archive entries this start made are gone.
+    EXPECT_FALSE(fs::exists(data + "Win64/WebView2LoaderWin64.dll"));
+    EXPECT_FALSE(fs::exists(data + "WebView2Installer.exe"));
+    Keys(error, {"Return"});
+    EXPECT_EQ(p.WaitExit(20), 0);
+  }
+}
+
+TEST_F(StartupUi, SettingsThePlatformCannotCarryOutEndWithAMessage) {
+  std::string longArguments;
+  while (longArguments.size() < 200 * 1024) longArguments += "--enable-features=Kru ";
+  const struct {
+    const char* what;
+    std::string id;
+    std::string settings;
+    std::map<std::string, std::string> env;
+    bool refused;
+  } rows[] = {
+      {"browser arguments beyond what a started process may inherit",
+       "kru.test.args",
+       "WebviewArguments=" + longArguments + "\n",
+       {},
+       true},
+      {"browser arguments of 100 KiB",
+       "kru.test.args",
+       "WebviewArguments=" + longArguments.substr(0, 100 * 1024) + "\n",
+       {},
+       false},
+      {"an identifier too long to name a folder", std::string(300, 'i'), "", {}, true},
+      {"a data folder that cannot be made",
+       "kru.test.nofolder",
+       "",
+       {{"XDG_DATA_HOME", dir_ + "/home/a-file"}},
+       true},
+  };
+  std::ofstream(dir_ + "/home/a-file") << "not a folder";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    TProcess& p =
+        Start(Package("[App]\nID=" + row.id + "\nName=Kru Test App\nDirName=app\n" + row.settings),
+              {}, row.env);
+    if (!row.refused) {
+      EXPECT_FALSE(WaitWindow("Kru Test App", p.Pid()).empty());
+      processes_.pop_back();
+      continue;
+    }
+    const std::string error = WaitWindow("Error", p.Pid());
+    EXPECT_TRUE(FindWindows("Confirm", p.Pid()).empty());
+    EXPECT_TRUE(FindWindows("Kru Test App", p.Pid()).empty());
+    if (error.empty()) {
+      ADD_FAILURE() << "no message";
+      processes_.pop_back();
+      continue;
+    }
+    Keys(error, {"Return"});
+    EXPECT_EQ(p.WaitExit(20), 0);
+    std::error_code unusable;  // a name too long is no folder either
+    EXPECT_FALSE(fs::exists(DataDir(row.id), unusable));
+  }
 }
 
 TEST_F(StartupUi, InstallerThatFailsEndsWithAMessageAndDeletesTheDataFolder) {

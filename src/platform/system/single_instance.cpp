@@ -34,9 +34,17 @@ std::string SingleInstanceLockPath(const std::string& id) {
   return folder + name + ".lock";
 }
 
-TLockResult AcquireSingleInstanceLock(const std::string& id) {
-  static std::map<std::string, TLockResult> asked;
-  if (auto it = asked.find(id); it != asked.end()) return it->second;
+namespace {
+
+std::map<std::string, TLockResult>& Answers() {
+  static std::map<std::string, TLockResult> answers;
+  return answers;
+}
+
+// Asks for the lock; with `onlyIfHeld`, a process that would be the first takes nothing
+// (and reports Failed without remembering it).
+TLockResult AskForLock(const std::string& id, bool onlyIfHeld) {
+  if (auto it = Answers().find(id); it != Answers().end()) return it->second;
   const std::string path = SingleInstanceLockPath(id);
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return TLockResult::Failed;
@@ -62,12 +70,26 @@ TLockResult AcquireSingleInstanceLock(const std::string& id) {
     close(fd);
     return TLockResult::Failed;
   }
+  if (onlyIfHeld && result == TLockResult::Acquired) {
+    close(fd);  // drops the lock: we are not the first, we are nobody
+    return TLockResult::Failed;
+  }
   if (flock(fd, LOCK_SH | LOCK_NB) != 0 && result == TLockResult::Acquired) {
     close(fd);
     return TLockResult::Failed;
   }
-  asked[id] = result;
+  Answers()[id] = result;
   return result;
+}
+
+}  // namespace
+
+TLockResult AcquireSingleInstanceLock(const std::string& id) {
+  return AskForLock(id, false);
+}
+
+bool JoinSingleInstanceLockIfHeld(const std::string& id) {
+  return AskForLock(id, true) == TLockResult::HeldElsewhere;
 }
 
 }  // namespace kru

@@ -19,4 +19,9 @@ enum class TLockResult { Acquired, HeldElsewhere, Failed };
 // process reports the first answer.
 TLockResult AcquireSingleInstanceLock(const std::string& id);
 
+// True when another process holds the lock for `id`; this process then keeps a share of it,
+// as AcquireSingleInstanceLock would (which reports HeldElsewhere from then on). When no
+// other process holds it, or it cannot be used, this process takes nothing and gets false.
+bool JoinSingleInstanceLockIfHeld(const std::string& id);
+
 }  // namespace kru
