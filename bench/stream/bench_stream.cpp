@@ -60,7 +60,8 @@ async function phase(n) {
   await pinger;
   replies.sort((a, b) => a - b);
   const ok = totals.every((t) => t === SIZE);
-  return [ms, replies.length, replies[Math.floor(replies.length / 2)], replies[replies.length - 1], ok];
+  return [ms, replies.length, replies[Math.floor(replies.length / 2)],
+          replies[Math.floor(replies.length * 0.99)], replies[replies.length - 1], ok];
 }
 (async function () {
   try {
@@ -97,7 +98,7 @@ void WaitForTitlePrefix(const std::string& prefix, int seconds) {
 }
 
 struct TPhase {
-  double Ms = -1, Median = -1, Max = -1;
+  double Ms = -1, Median = -1, P99 = -1, Max = -1;
   int Replies = 0;
   char Ok[8] = "";
 };
@@ -172,9 +173,9 @@ int main(int argc, char** argv) {
 
   TPhase one, five;
   if (gTitle.rfind("done:", 0) != 0 ||
-      std::sscanf(gTitle.c_str(), "done:%lf:%d:%lf:%lf:%7[^:]:%lf:%d:%lf:%lf:%7s", &one.Ms,
-                  &one.Replies, &one.Median, &one.Max, one.Ok, &five.Ms, &five.Replies,
-                  &five.Median, &five.Max, five.Ok) != 10) {
+      std::sscanf(gTitle.c_str(), "done:%lf:%d:%lf:%lf:%lf:%7[^:]:%lf:%d:%lf:%lf:%lf:%7s", &one.Ms,
+                  &one.Replies, &one.Median, &one.P99, &one.Max, one.Ok, &five.Ms, &five.Replies,
+                  &five.Median, &five.P99, &five.Max, five.Ok) != 12) {
     std::printf("page did not finish: \"%s\"\n", gTitle.c_str());
     return 1;
   }
@@ -182,9 +183,9 @@ int main(int argc, char** argv) {
   auto report = [&](const char* name, const TPhase& p, long peakKiB, int n) {
     std::printf(
         "%s: %d x %.0f MB in %.0f ms (%.0f MB/s), complete: %s; resident growth %.1f MB; "
-        "%d bridge replies meanwhile, median %.1f ms, slowest %.1f ms\n",
+        "%d bridge replies meanwhile, median %.1f ms, 99th percentile %.1f ms, slowest %.1f ms\n",
         name, n, mb, p.Ms, n * mb * 1000 / p.Ms, p.Ok, (peakKiB - baseKiB) / 1024.0, p.Replies,
-        p.Median, p.Max);
+        p.Median, p.P99, p.Max);
   };
   report("one fetch  ", one, peakOneKiB, 1);
   report("five at once", five, peakFiveKiB, 5);

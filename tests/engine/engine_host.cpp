@@ -420,7 +420,7 @@ class Host {
           std::string path = uri.rfind("file:///", 0) == 0 ? uri.substr(8) : "";
           path = path.substr(0, path.find('?'));
           if (path == "lazy.bin" || path == "failing.bin")
-            return AnswerStreamed(path, request, args);
+            return AnswerStreamed(path, request.get(), args);
           auto it = files_.find(path);
           if (it == files_.end()) return S_OK;
           ComPtr<ICoreWebView2WebResourceResponse> response;

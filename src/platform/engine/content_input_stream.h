@@ -4,18 +4,19 @@
 // main loop.
 #pragma once
 
-#include <gio/gio.h>
+#include <webkit2/webkit2.h>
 
 #include "platform/engine/webview2.h"
 
 namespace kru::engine {
 
 // A new reference; the stream holds the content until it is finalized.
-GInputStream* NewContentInputStream(ICoreWebView2Stream* content);
+// With a view, reading keeps pace with the page (see kFlowWindow).
+GInputStream* NewContentInputStream(ICoreWebView2Stream* content, WebKitWebView* view);
 
 // The body of a response for the engine: content held in memory goes out as it
 // is; any other content is read lazily (above). *length gets the byte count,
 // or -1 when the content cannot tell it beforehand.
-GInputStream* ResponseBodyStream(ICoreWebView2Stream* content, gint64* length);
+GInputStream* ResponseBodyStream(ICoreWebView2Stream* content, WebKitWebView* view, gint64* length);
 
 }  // namespace kru::engine

@@ -545,7 +545,9 @@ void WebViewHost::HandleSchemeRequest(WebKitURISchemeRequest* request) {
     headers = response->headers().items();
   }
   gint64 length = -1;
-  GInputStream* stream = ResponseBodyStream(response ? response->content() : nullptr, &length);
+  GInputStream* stream =
+      ResponseBodyStream(response ? response->content() : nullptr,
+                         webkit_uri_scheme_request_get_web_view(request), &length);
   WebKitURISchemeResponse* out = webkit_uri_scheme_response_new(stream, length);
   g_object_unref(stream);
   webkit_uri_scheme_response_set_status(out, static_cast<guint>(status), reason.c_str());
