@@ -135,20 +135,11 @@ class MediaDisplayTest : public ::testing::Test {
     gRoot = fs::temp_directory_path() / ("kru-media-display-" + std::to_string(::getpid()));
     fs::remove_all(gRoot);
     fs::create_directories(gRoot);
-    // Noise compresses badly: three seconds make an entry that is read in pieces.
-    RunCommand(
-        "gst-launch-1.0 -q videotestsrc pattern=snow num-buffers=90 ! "
-        "video/x-raw,width=320,height=240,framerate=30/1 ! "
-        "vp8enc deadline=1 target-bitrate=8000000 keyframe-max-dist=15 ! webmmux ! filesink "
-        "location=" +
-        Quote((gRoot / "clip.webm").string()) + " 2>&1");
     std::string big(kBigSize, '\0');
     for (std::size_t i = 0; i < big.size(); ++i)
       big[i] = static_cast<char>((i * 7 + (i >> 12)) & 255);
     kru::TZipWriter writer(gRoot / "app.kru.zip", "pw");
-    writer.AddBytes("app/video.html", kVideoPage);
     writer.AddBytes("app/ranges.html", kRangePage);
-    if (fs::exists(gRoot / "clip.webm")) writer.AddFile("app/media/clip.webm", gRoot / "clip.webm");
     writer.AddBytes("app/data/big.bin", big);
     writer.AddBytes("app/data/damaged.bin", big);
     writer.Finish();
@@ -156,10 +147,11 @@ class MediaDisplayTest : public ::testing::Test {
   }
   static void TearDownTestSuite() { fs::remove_all(gRoot); }
 
-  static std::string Host(const std::string& start, const std::string& data) {
+  static std::string Host(const std::string& start, const std::string& data,
+                          const std::string& zip = "app.kru.zip") {
     return RunCommand("WEBVIEW2_USER_DATA_FOLDER=" + Quote((gRoot / data).string()) +
                       " timeout 120 " + Quote(gHost) + " --loader " + Quote(gLoader) + " --zip " +
-                      Quote((gRoot / "app.kru.zip").string()) + " --start " + Quote(start) +
+                      Quote((gRoot / zip).string()) + " --start " + Quote(start) +
                       " --exit-on-title DONE");
   }
 };
@@ -170,9 +162,22 @@ class MediaDisplayTest : public ::testing::Test {
 // Playing packed media needs a GStreamer source element for that scheme in the
 // web process; the ranges it would ask for are answered already (next test).
 TEST_F(MediaDisplayTest, DISABLED_PackedVideoPlaysAndSeeks) {
+  // Noise compresses badly: three seconds make an entry that is read in pieces.
+  RunCommand(
+      "gst-launch-1.0 -q videotestsrc pattern=snow num-buffers=90 ! "
+      "video/x-raw,width=320,height=240,framerate=30/1 ! "
+      "vp8enc deadline=1 target-bitrate=8000000 keyframe-max-dist=15 ! webmmux ! "
+      "filesink location=" +
+      Quote((gRoot / "clip.webm").string()) + " 2>&1");
   ASSERT_TRUE(fs::exists(gRoot / "clip.webm")) << "gst-launch-1.0 could not make the video";
   ASSERT_GT(fs::file_size(gRoot / "clip.webm"), kru::kStreamedEntrySize);
-  EXPECT_EQ(Host("file:///video.html", "data-video"), "DONE PASS\n");
+  {
+    kru::TZipWriter writer(gRoot / "video.kru.zip", "pw");
+    writer.AddBytes("app/video.html", kVideoPage);
+    writer.AddFile("app/media/clip.webm", gRoot / "clip.webm");
+    writer.Finish();
+  }
+  EXPECT_EQ(Host("file:///video.html", "data-video", "video.kru.zip"), "DONE PASS\n");
 }
 
 TEST_F(MediaDisplayTest, LargeEntryAnswersRangesAndADamagedOneFails) {
