@@ -93,7 +93,7 @@ TEST_F(AppRequestTest, ServesFromTheThreePlacesWithTheirTypes) {
     EXPECT_EQ(response->StatusCode, 200);
     EXPECT_EQ(response->ReasonPhrase, "OK");
     if (c.contentType) {
-      EXPECT_EQ(response->Headers, c.contentType);
+      EXPECT_EQ(response->Headers, std::string(c.contentType) + "\r\nAccept-Ranges: bytes");
     } else {
       EXPECT_TRUE(response->Headers.starts_with("Content-Type: "));
       EXPECT_EQ(response->Headers.find("charset"), std::string::npos);

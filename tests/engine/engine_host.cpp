@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -278,6 +279,75 @@ int StartForeignSite() {
   return port;
 }
 
+// "stream" scenario: bodies the engine pulls lazily. Byte i of the pattern is
+// (i * 7 + (i >> 12)) & 255; the page checks the same formula.
+constexpr std::uint64_t kPatternSize = 3 * 1024 * 1024 + 7;
+
+class PatternStream final : public RefCounted<ICoreWebView2Stream> {
+ public:
+  // Gives `length` bytes from `first`; Read fails once `failAfter` bytes are given.
+  PatternStream(std::uint64_t first, std::uint64_t length, std::uint64_t failAfter,
+                std::thread::id mainThread, std::atomic<int>* readsOnMain)
+      : next_(first),
+        end_(first + length),
+        failAt_(failAfter == ~0ull ? failAfter : first + failAfter),
+        length_(length),
+        main_(mainThread),
+        readsOnMain_(readsOnMain) {}
+  HRESULT Read(void* buffer, std::size_t size, std::size_t* read) override {
+    if (std::this_thread::get_id() == main_) ++*readsOnMain_;
+    if (next_ >= failAt_) return E_FAIL;
+    const std::uint64_t n = std::min<std::uint64_t>(size, end_ - next_);
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    for (std::uint64_t k = 0; k < n; ++k, ++next_)
+      out[k] = static_cast<std::uint8_t>((next_ * 7 + (next_ >> 12)) & 255);
+    *read = static_cast<std::size_t>(n);
+    return S_OK;
+  }
+  HRESULT Write(const void*, std::size_t) override { return E_NOTIMPL; }
+  HRESULT Stat(std::uint64_t* size) override {
+    *size = length_;
+    return S_OK;
+  }
+
+ private:
+  std::uint64_t next_, end_, failAt_, length_;
+  std::thread::id main_;
+  std::atomic<int>* readsOnMain_;
+};
+
+const char* kStreamPage = R"HTML(<!doctype html>
+<html><head><title>stream</title><script src="js/harness.js"></script></head><body><script>
+const N = 3 * 1024 * 1024 + 7;
+function same(bytes, first) {
+  for (let k = 0; k < bytes.length; k++) {
+    const i = first + k;
+    if (bytes[k] !== ((i * 7 + Math.floor(i / 4096)) & 255)) return 'byte ' + i;
+  }
+  return true;
+}
+async function body(url, range) {
+  const r = await fetch(url, range ? {headers: {Range: range}} : {});
+  return [r, new Uint8Array(await r.arrayBuffer())];
+}
+(async function () {
+  await check('stream-whole', async () => {
+    const [r, b] = await body('lazy.bin');
+    return r.status === 200 && b.length === N ? same(b, 0) : r.status + ' ' + b.length;
+  });
+  await check('stream-range', async () => {
+    const [r, b] = await body('lazy.bin', 'bytes=1000000-1000999');
+    const cr = r.headers.get('Content-Range');
+    return r.status === 206 && cr === 'bytes 1000000-1000999/' + N && b.length === 1000
+        ? same(b, 1000000) : r.status + ' ' + cr + ' ' + b.length;
+  });
+  await check('stream-failure-fails-load', async () => {
+    try { await body('failing.bin'); return 'loaded as good'; } catch (e) { return true; }
+  });
+  window.chrome.webview.postMessage({type: 'done'});
+})();
+</script></body></html>)HTML";
+
 class Host {
  public:
   Host(std::string scenario, std::map<std::string, Resource> files)
@@ -349,6 +419,8 @@ class Host {
           requested_.insert(uri);
           std::string path = uri.rfind("file:///", 0) == 0 ? uri.substr(8) : "";
           path = path.substr(0, path.find('?'));
+          if (path == "lazy.bin" || path == "failing.bin")
+            return AnswerStreamed(path, request.get(), args);
           auto it = files_.find(path);
           if (it == files_.end()) return S_OK;
           ComPtr<ICoreWebView2WebResourceResponse> response;
@@ -467,6 +539,7 @@ class Host {
     webview_->AddScriptToExecuteOnDocumentCreated(script, nullptr);
     std::string start = "file:///index.html";
     if (scenario_ == "storage-write") start = "file:///write.html";
+    if (scenario_ == "stream") start = "file:///stream.html";
     if (scenario_ == "storage-read") start = "file:///read.html";
     if (scenario_ == "keys" || scenario_ == "nozoom" || scenario_ == "lifecycle" ||
         scenario_ == "noscript")
@@ -481,6 +554,35 @@ class Host {
       start = "http://kru-unreachable.invalid/";
     start_ = start;
     webview_->Navigate(start);
+  }
+
+  // The host answers ranges itself ("bytes=A-B" only); the engine has to pass
+  // the header in, and status, headers, length and a failing body out.
+  HRESULT AnswerStreamed(const std::string& path, ICoreWebView2WebResourceRequest* request,
+                         ICoreWebView2WebResourceRequestedEventArgs* args) {
+    std::uint64_t first = 0, length = kPatternSize;
+    int status = 200;
+    std::string headers = "Content-Type: application/octet-stream\r\nAccept-Ranges: bytes";
+    ComPtr<ICoreWebView2HttpHeaders> requestHeaders;
+    std::string range;
+    request->get_Headers(requestHeaders.put());
+    unsigned long long a = 0, b = 0;
+    if (requestHeaders && Succeeded(requestHeaders->GetHeader("Range", &range)) &&
+        std::sscanf(range.c_str(), "bytes=%llu-%llu", &a, &b) == 2) {
+      first = a;
+      length = b - a + 1;
+      status = 206;
+      headers += "\r\nContent-Range: bytes " + std::to_string(a) + "-" + std::to_string(b) + "/" +
+                 std::to_string(kPatternSize);
+    }
+    ComPtr<ICoreWebView2WebResourceResponse> response;
+    env_->CreateWebResourceResponse({}, status, status == 206 ? "Partial Content" : "OK", headers,
+                                    response.put());
+    const std::uint64_t failAfter = path == "failing.bin" ? 1024 * 1024 : ~0ull;
+    response->put_Content(
+        MakeCom<PatternStream>(first, length, failAfter, mainThread_, &streamReadsOnMain_).get());
+    args->put_Response(response.get());
+    return S_OK;
   }
 
   void ApplyBounds() {
@@ -592,6 +694,9 @@ class Host {
 
   void MaybeFinish() {
     if (pageDone_ && pendingHostChecks_ == 0) {
+      if (scenario_ == "stream")
+        Result("stream-read-off-main-thread", streamReadsOnMain_ == 0,
+               std::to_string(streamReadsOnMain_.load()));
       if (scenario_ == "page") {
         Result("message-source-top", topSource_ == "file:///index.html", topSource_);
         Result("message-source-frame", frameSource_ == "file:///frame.html", frameSource_);
@@ -924,6 +1029,8 @@ class Host {
  private:
   std::string scenario_;
   std::map<std::string, Resource> files_;
+  std::thread::id mainThread_ = std::this_thread::get_id();
+  std::atomic<int> streamReadsOnMain_{0};
   ComPtr<ICoreWebView2Environment> env_;
   ComPtr<ICoreWebView2Controller> controller_;
   ComPtr<ICoreWebView2> webview_;
@@ -954,6 +1061,7 @@ std::map<std::string, Resource> Files() {
   text("index.html", "text/html; charset=utf-8", kIndexPage);
   text("frame.html", "text/html; charset=utf-8", kFramePage);
   text("write.html", "text/html; charset=utf-8", kStorageWrite);
+  text("stream.html", "text/html; charset=utf-8", kStreamPage);
   text("read.html", "text/html; charset=utf-8", kStorageRead);
   text("keys.html", "text/html; charset=utf-8", kKeysPage);
   text("drop.html", "text/html; charset=utf-8", kDropPage);

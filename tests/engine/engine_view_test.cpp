@@ -147,6 +147,15 @@ TEST(EngineStorage, LocalStorageAndIndexedDbSurviveARestart) {
                 {"local-storage-persisted", "indexeddb-persisted"});
 }
 
+// Response bodies the engine pulls piece by piece: read off the main thread, the
+// request's Range header in, 206 with its headers out, a failing read fails the load.
+TEST(EngineStreams, LazyBodiesRangesAndFailures) {
+  TempDir data;
+  ExpectAllPass(
+      RunHost("stream", data.path(), ""),
+      {"stream-whole", "stream-range", "stream-failure-fails-load", "stream-read-off-main-thread"});
+}
+
 // The start-up extracts the library under its packed name into the per-application
 // folder; the web process side must come from that one file.
 TEST(EngineStorage, LoaderWorksUnderItsPackedName) {

@@ -15,7 +15,8 @@
 //   ComPtr (ComPtr::put() releases what it held before).
 // - Objects and events live on the GTK main thread. Environment creation may be
 //   requested from any thread; its completion runs on the main thread. Every other
-//   call must be made on the main thread.
+//   call must be made on the main thread. The one call the engine makes elsewhere
+//   is Read on the content stream of a response (see ICoreWebView2Stream).
 // - Event handlers are std::function objects returning an HRESULT (ignored by the
 //   engine). Event arguments are valid only during the call of the handler.
 //
@@ -266,11 +267,20 @@ ComPtr<T> MakeCom(Args&&... args) {
 // ---- streams ----
 
 // Byte sink/source used for previews and response bodies.
+// The engine reads the content of a response lazily, on worker threads, one
+// call at a time, and sends each piece on before asking for the next; a failed
+// Read ends the load with an error even after the headers have gone out.
 class ICoreWebView2Stream : public IUnknown {
  public:
   // Reads up to size bytes; *read gets the count (0 at the end).
   virtual HRESULT Read(void* buffer, std::size_t size, std::size_t* read) = 0;
   virtual HRESULT Write(const void* data, std::size_t size) = 0;
+  // The number of bytes Read gives in all, when known beforehand; a response
+  // whose content cannot tell is sent without a length.
+  virtual HRESULT Stat(std::uint64_t* size) {
+    (void)size;
+    return E_NOTIMPL;
+  }
 };
 
 // Growable in-memory stream: writes append, reads advance from position 0.
@@ -290,6 +300,11 @@ class MemoryStream final : public RefCounted<ICoreWebView2Stream> {
     if (!data && size) return E_POINTER;
     const auto* p = static_cast<const std::uint8_t*>(data);
     bytes_.insert(bytes_.end(), p, p + size);
+    return S_OK;
+  }
+  HRESULT Stat(std::uint64_t* size) override {
+    if (!size) return E_POINTER;
+    *size = bytes_.size();
     return S_OK;
   }
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/content_input_stream.h"
 #include "platform/engine/engine_internal.h"
 
 namespace kru::engine {
@@ -307,19 +308,6 @@ std::vector<std::uint8_t> ReadAll(GInputStream* stream) {
   return out;
 }
 
-std::vector<std::uint8_t> ReadAll(ICoreWebView2Stream* stream) {
-  std::vector<std::uint8_t> out;
-  if (!stream) return out;
-  if (auto* memory = dynamic_cast<MemoryStream*>(stream)) return memory->bytes();
-  std::uint8_t buffer[65536];
-  while (true) {
-    std::size_t n = 0;
-    if (Failed(stream->Read(buffer, sizeof buffer, &n)) || n == 0) break;
-    out.insert(out.end(), buffer, buffer + n);
-  }
-  return out;
-}
-
 WebErrorStatus MapLoadError(const GError* error) {
   if (!error) return WebErrorStatus::Unknown;
   if (error->domain == WEBKIT_NETWORK_ERROR) {
@@ -556,21 +544,17 @@ void WebViewHost::HandleSchemeRequest(WebKitURISchemeRequest* request) {
 
   int status = 404;
   std::string reason = "Not Found";
-  auto* bytes = new std::vector<std::uint8_t>();
   std::vector<std::pair<std::string, std::string>> headers;
   if (response) {
     status = response->status();
     reason = response->reason();
     headers = response->headers().items();
-    *bytes = ReadAll(response->content());
   }
-  GBytes* gbytes = g_bytes_new_with_free_func(
-      bytes->data(), bytes->size(),
-      [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, bytes);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(gbytes);
-  WebKitURISchemeResponse* out =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(gbytes)));
-  g_bytes_unref(gbytes);
+  gint64 length = -1;
+  GInputStream* stream =
+      ResponseBodyStream(response ? response->content() : nullptr,
+                         webkit_uri_scheme_request_get_web_view(request), &length);
+  WebKitURISchemeResponse* out = webkit_uri_scheme_response_new(stream, length);
   g_object_unref(stream);
   webkit_uri_scheme_response_set_status(out, static_cast<guint>(status), reason.c_str());
   SoupMessageHeaders* soup = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);

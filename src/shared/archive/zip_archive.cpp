@@ -73,6 +73,7 @@ void TZipArchive::SetStream(std::shared_ptr<const TBytes> s) {
   FZip = archive;
   FStream = std::move(s);
   FIndex = std::move(index);
+  FChecks = std::make_shared<TZipEntryChecks>();
 }
 
 int TZipArchive::FindFile(std::string_view name) const {
@@ -81,24 +82,54 @@ int TZipArchive::FindFile(std::string_view name) const {
   return it == FIndex.end() ? -1 : it->second;
 }
 
-template <typename Target>
-bool TZipArchive::Extract(std::string_view name, Target& target) const {
-  std::lock_guard lock(FLock);
-  if (!FZip) return false;
+std::optional<std::pair<std::uint64_t, std::uint64_t>> TZipArchive::Readable(
+    std::string_view name) const {
+  if (!FZip) return std::nullopt;
   auto it = FIndex.find(AsciiLowerCase(name));
-  if (it == FIndex.end()) return false;
+  if (it == FIndex.end()) return std::nullopt;
   // libzip leaks when asked to open an entry whose method it lacks; ask first.
   zip_stat_t st;
   zip_stat_init(&st);
-  if (zip_stat_index(FZip, static_cast<zip_uint64_t>(it->second), 0, &st) != 0) return false;
+  if (zip_stat_index(FZip, static_cast<zip_uint64_t>(it->second), 0, &st) != 0) return std::nullopt;
   if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE &&
       !zip_encryption_method_supported(st.encryption_method, 0)) {
-    return false;
+    return std::nullopt;
   }
   if ((st.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(st.comp_method, 0)) {
-    return false;
+    return std::nullopt;
   }
-  zip_file_t* file = zip_fopen_index_encrypted(FZip, static_cast<zip_uint64_t>(it->second), 0,
+  if (!(st.valid & ZIP_STAT_SIZE)) return std::nullopt;
+  return std::pair<std::uint64_t, std::uint64_t>(static_cast<std::uint64_t>(it->second), st.size);
+}
+
+std::optional<std::uint64_t> TZipArchive::ReadableSize(std::string_view name) const {
+  std::lock_guard lock(FLock);
+  if (auto entry = Readable(name)) return entry->second;
+  return std::nullopt;
+}
+
+std::unique_ptr<TZipEntryReader> TZipArchive::OpenReader(std::string_view name) const {
+  std::lock_guard lock(FLock);
+  auto entry = Readable(name);
+  if (!entry) return nullptr;
+  return std::make_unique<TZipEntryReader>(FStream, entry->first, entry->second, FPassword,
+                                           FChecks);
+}
+
+bool TZipArchive::KnownDamaged(std::string_view name) const {
+  std::lock_guard lock(FLock);
+  auto it = FIndex.find(AsciiLowerCase(name));
+  if (it == FIndex.end()) return false;
+  auto known = FChecks->Known(static_cast<std::uint64_t>(it->second));
+  return known && !*known;
+}
+
+template <typename Target>
+bool TZipArchive::Extract(std::string_view name, Target& target) const {
+  std::lock_guard lock(FLock);
+  auto entry = Readable(name);
+  if (!entry) return false;
+  zip_file_t* file = zip_fopen_index_encrypted(FZip, entry->first, 0,
                                                FPassword.empty() ? nullptr : FPassword.c_str());
   if (!file) return false;
   std::array<std::uint8_t, 65536> buffer;

@@ -4,11 +4,14 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "shared/archive/zip_entry_reader.h"
 
 struct zip;
 
@@ -47,6 +50,15 @@ class TZipArchive {
   // The same, telling whether the whole entry came out intact (its checksum matched).
   bool TryExtractToStream(std::string_view name, TBytes& target) const;
 
+  // Plain size of the named entry, when it exists and its method and cipher
+  // can be read.
+  std::optional<std::uint64_t> ReadableSize(std::string_view name) const;
+  // A reader of the named entry with a handle of its own, for reading in
+  // pieces on any one thread; null when ReadableSize gives nothing.
+  std::unique_ptr<TZipEntryReader> OpenReader(std::string_view name) const;
+  // True when an earlier full read found the entry damaged.
+  bool KnownDamaged(std::string_view name) const;
+
   struct TEntryInfo {
     std::string Name;
     std::uint64_t Size;
@@ -55,6 +67,8 @@ class TZipArchive {
   std::vector<TEntryInfo> Entries() const;
 
  private:
+  // The entry's index and plain size under FLock, when it can be read.
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> Readable(std::string_view name) const;
   template <typename Target>
   bool Extract(std::string_view name, Target& target) const;
   void Close();
@@ -63,7 +77,8 @@ class TZipArchive {
   std::shared_ptr<const TBytes> FStream;
   ::zip* FZip = nullptr;
   std::unordered_map<std::string, int> FIndex;  // lower-case name -> entry index
-  mutable std::mutex FLock;                     // the library's handle is not thread-safe
+  std::shared_ptr<TZipEntryChecks> FChecks = std::make_shared<TZipEntryChecks>();
+  mutable std::mutex FLock;  // the library's handle is not thread-safe
 };
 
 }  // namespace kru

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "shared/archive/zip_archive.h"
+#include "shared/browser/http_range.h"
 #include "shared/strings/str_utils.h"
 #include "shared/strings/text_utils.h"
 
@@ -49,10 +50,40 @@ bool LoadFile(const std::string& path, std::vector<std::uint8_t>& content) {
   return ok;
 }
 
-TAppResponse Ok(std::string_view mimeType, std::vector<std::uint8_t> content) {
+std::string OkHeaders(std::string_view mimeType) {
+  return "Content-Type: " + ContentTypeHeaderValue(mimeType) + "\r\nAccept-Ranges: bytes";
+}
+
+// 200 with everything, 206 with the part asked for, or 416; `range` measured
+// against `size`.
+TAppResponse Answer(std::string_view mimeType, const THttpRange& range, std::uint64_t size) {
   TAppResponse response;
-  response.Headers = "Content-Type: " + ContentTypeHeaderValue(mimeType);
-  response.Content = std::move(content);
+  response.Headers = OkHeaders(mimeType);
+  if (range.Kind == THttpRange::TKind::Part) {
+    response.StatusCode = 206;
+    response.ReasonPhrase = "Partial Content";
+    response.Headers += "\r\nContent-Range: " + ContentRangeValue(range, size);
+  } else if (range.Kind == THttpRange::TKind::Unsatisfiable) {
+    response.StatusCode = 416;
+    response.ReasonPhrase = "Range Not Satisfiable";
+    response.Headers =
+        "Content-Type: text/plain; charset=utf-8\r\nAccept-Ranges: bytes"
+        "\r\nContent-Range: " +
+        ContentRangeValue(range, size);
+  }
+  return response;
+}
+
+TAppResponse Ok(std::string_view mimeType, std::vector<std::uint8_t> content,
+                std::string_view rangeHeader) {
+  const THttpRange range = ResolveHttpRange(rangeHeader, content.size());
+  TAppResponse response = Answer(mimeType, range, content.size());
+  if (range.Kind == THttpRange::TKind::Part) {
+    const auto first = content.begin() + static_cast<std::ptrdiff_t>(range.First);
+    response.Content.assign(first, first + static_cast<std::ptrdiff_t>(range.Length));
+  } else if (range.Kind == THttpRange::TKind::Whole) {
+    response.Content = std::move(content);
+  }
   return response;
 }
 
@@ -65,6 +96,11 @@ TAppResponse ServerError() {
 }
 
 }  // namespace
+
+TAppResponse::TAppResponse() = default;
+TAppResponse::TAppResponse(TAppResponse&&) noexcept = default;
+TAppResponse& TAppResponse::operator=(TAppResponse&&) noexcept = default;
+TAppResponse::~TAppResponse() = default;
 
 std::string DecodeUrlPath(std::string_view path) {
   return PercentDecode(path);
@@ -115,8 +151,8 @@ std::string AppRequestMimeType(std::string_view path) {
   return TStrUtils::GetFileMIMEType(name);
 }
 
-std::optional<TAppResponse> ResolveAppRequest(std::string_view uri,
-                                              const TAppRequestSource& source) {
+std::optional<TAppResponse> ResolveAppRequest(std::string_view uri, const TAppRequestSource& source,
+                                              std::string_view rangeHeader) {
   if (!source.HandleRequests || !StartsWithNoCase(uri, kFilePrefix)) return std::nullopt;
   const std::string path = AppRequestPath(uri);
   if (path.empty() || path.find('\0') != std::string::npos) return std::nullopt;
@@ -125,9 +161,23 @@ std::optional<TAppResponse> ResolveAppRequest(std::string_view uri,
   if (!source.AppDirName.empty() && source.ExeZip) {
     const std::string entry = source.AppDirName + "/" + path;
     if (source.ExeZip->FindFile(entry) != -1) {
+      if (source.ExeZip->KnownDamaged(entry)) return ServerError();
+      const auto size = source.ExeZip->ReadableSize(entry);
+      if (size && *size > kStreamedEntrySize) {
+        auto reader = source.ExeZip->OpenReader(entry);
+        if (!reader) return ServerError();
+        const THttpRange range = ResolveHttpRange(rangeHeader, *size);
+        TAppResponse response = Answer(mimeType, range, *size);
+        if (range.Kind != THttpRange::TKind::Unsatisfiable) {
+          response.Body = std::move(reader);
+          response.BodyFirst = range.Kind == THttpRange::TKind::Part ? range.First : 0;
+          response.BodyLength = range.Kind == THttpRange::TKind::Part ? range.Length : *size;
+        }
+        return response;
+      }
       std::vector<std::uint8_t> content;
       if (!source.ExeZip->TryExtractToStream(entry, content)) return ServerError();
-      return Ok(mimeType, std::move(content));
+      return Ok(mimeType, std::move(content), rangeHeader);
     }
   }
 
@@ -137,7 +187,7 @@ std::optional<TAppResponse> ResolveAppRequest(std::string_view uri,
     if (IsRegularFile(file)) {
       std::vector<std::uint8_t> content;
       if (!LoadFile(file, content)) return ServerError();
-      return Ok(mimeType, std::move(content));
+      return Ok(mimeType, std::move(content), rangeHeader);
     }
   }
 
@@ -145,7 +195,7 @@ std::optional<TAppResponse> ResolveAppRequest(std::string_view uri,
   if (IsRegularFile(absolute)) {
     std::vector<std::uint8_t> content;
     if (!LoadFile(absolute, content)) return ServerError();
-    return Ok(mimeType, std::move(content));
+    return Ok(mimeType, std::move(content), rangeHeader);
   }
   return std::nullopt;
 }

@@ -4,6 +4,7 @@
 // absolute path on disk, in that order.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,11 @@
 namespace kru {
 
 class TZipArchive;
+class TZipEntryReader;
+
+// Archive entries larger than this are read in pieces while they are sent;
+// smaller ones are extracted whole, which is quicker for them.
+inline constexpr std::uint64_t kStreamedEntrySize = 1024 * 1024;
 
 struct TAppRequestSource {
   bool HandleRequests = false;
@@ -25,6 +31,16 @@ struct TAppResponse {
   std::string ReasonPhrase = "OK";
   std::string Headers;  // "Name: value" lines
   std::vector<std::uint8_t> Content;
+  // Instead of Content, for large archive entries: BodyLength bytes from
+  // BodyFirst on, read by the engine when it wants them (TArchiveBodyStream).
+  std::unique_ptr<TZipEntryReader> Body;
+  std::uint64_t BodyFirst = 0;
+  std::uint64_t BodyLength = 0;
+
+  TAppResponse();
+  TAppResponse(TAppResponse&&) noexcept;
+  TAppResponse& operator=(TAppResponse&&) noexcept;
+  ~TAppResponse();
 };
 
 // Percent-escapes decoded as UTF-8 bytes; a "%" not followed by two hex
@@ -43,8 +59,12 @@ std::string AppRequestMimeType(std::string_view path);
 
 // The response for `uri`, or nothing when the request is not ours or matches
 // no file (the engine then answers it itself). A file that exists but cannot
-// be read, or an archive entry that cannot be extracted whole, gives 500.
-std::optional<TAppResponse> ResolveAppRequest(std::string_view uri,
-                                              const TAppRequestSource& source);
+// be read, or an archive entry that cannot be extracted whole, gives 500; a
+// streamed entry found damaged on the way fails its body instead.
+// `range` is the request's "Range" header: one byte range is answered with 206
+// and Content-Range, one outside the file with 416; every answer says
+// "Accept-Ranges: bytes".
+std::optional<TAppResponse> ResolveAppRequest(std::string_view uri, const TAppRequestSource& source,
+                                              std::string_view range = {});
 
 }  // namespace kru

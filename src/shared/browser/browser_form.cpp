@@ -9,6 +9,7 @@
 #include "resources/kru_resources.h"
 #include "shared/archive/zip_archive.h"
 #include "shared/browser/app_request.h"
+#include "shared/browser/archive_body_stream.h"
 #include "shared/strings/text_utils.h"
 
 namespace kru {
@@ -164,15 +165,27 @@ void TBrowserForm::EdgeBrowserWebResourceRequested(TCustomEdgeBrowser& sender,
     source.ExeZip = FExeZip;
     source.AppDirName = FAppDirName;
     source.AppDirPath = FAppDirPath;
-    std::optional<TAppResponse> answer = ResolveAppRequest(uri, source);
+    std::string range;
+    ComPtr<ICoreWebView2HttpHeaders> requestHeaders;
+    if (Succeeded(request->get_Headers(requestHeaders.put())) && requestHeaders &&
+        Failed(requestHeaders->GetHeader("Range", &range)))
+      range.clear();
+    std::optional<TAppResponse> answer = ResolveAppRequest(uri, source, range);
     ICoreWebView2Environment* environment = sender.EnvironmentInterface();
     if (!answer || !environment) return;
     ComPtr<ICoreWebView2WebResourceResponse> response;
-    if (Succeeded(environment->CreateWebResourceResponse(std::move(answer->Content),
-                                                         answer->StatusCode, answer->ReasonPhrase,
-                                                         answer->Headers, response.put())) &&
-        response)
-      args.ArgsInterface()->put_Response(response.get());
+    if (Failed(environment->CreateWebResourceResponse(std::move(answer->Content),
+                                                      answer->StatusCode, answer->ReasonPhrase,
+                                                      answer->Headers, response.put())) ||
+        !response)
+      return;
+    // Large entries: the engine pulls the body piece by piece, off this thread.
+    if (answer->Body && Failed(response->put_Content(
+                            MakeCom<TArchiveBodyStream>(std::move(answer->Body), answer->BodyFirst,
+                                                        answer->BodyLength)
+                                .get())))
+      return;
+    args.ArgsInterface()->put_Response(response.get());
   } catch (const std::exception&) {
     // Nothing may cross into the engine's callback; the engine answers 404.
   }

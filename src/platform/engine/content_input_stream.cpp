@@ -1,0 +1,181 @@
+#include "platform/engine/content_input_stream.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace kru::engine {
+namespace {
+
+// The engine passes each piece read on to the web process at once, with no
+// flow control: a fast reader queues the whole body in this process's IPC
+// queue, and every message to the page (bridge replies) waits behind it. So
+// after each window a marker message goes to the page along the same channel,
+// and reading waits while more than two markers of that view are unanswered:
+// at most about three windows in flight per view, however many bodies are
+// read at once. The page does not know the marker and answers it as unhandled,
+// which is all that is needed.
+constexpr gsize kFlowWindow = 256 * 1024;
+constexpr auto kFlowPatience = std::chrono::seconds(10);
+
+struct FlowState {
+  std::mutex lock;
+  std::condition_variable answered;
+  unsigned sent = 0, acknowledged = 0;
+};
+
+// One state per view, shared by the bodies read for it.
+std::shared_ptr<FlowState> FlowStateOf(WebKitWebView* view) {
+  static std::mutex lock;
+  static std::map<WebKitWebView*, std::weak_ptr<FlowState>> states;
+  std::lock_guard guard(lock);
+  std::erase_if(states, [](const auto& item) { return item.second.expired(); });
+  auto& weak = states[view];
+  auto state = weak.lock();
+  if (!state) weak = state = std::make_shared<FlowState>();
+  return state;
+}
+
+struct FlowMarker {
+  WebKitWebView* view;
+  std::shared_ptr<FlowState> state;
+};
+
+void OnMarkerAnswered(GObject* view, GAsyncResult* result, gpointer data) {
+  auto* marker = static_cast<FlowMarker*>(data);
+  GError* error = nullptr;
+  if (WebKitUserMessage* reply =
+          webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, &error))
+    g_object_unref(reply);
+  if (error) g_error_free(error);
+  {
+    std::lock_guard guard(marker->state->lock);
+    ++marker->state->acknowledged;
+  }
+  marker->state->answered.notify_all();
+  g_object_unref(marker->view);
+  delete marker;
+}
+
+gboolean SendMarker(gpointer data) {
+  auto* marker = static_cast<FlowMarker*>(data);
+  webkit_web_view_send_message_to_page(marker->view, webkit_user_message_new("kru.flow", nullptr),
+                                       nullptr, OnMarkerAnswered, marker);
+  return G_SOURCE_REMOVE;
+}
+
+struct KruContentInputStream {
+  GInputStream parent;
+  ICoreWebView2Stream* content;
+  std::mutex* lock;  // GIO allows one pending operation, but close may race a worker
+  WebKitWebView* view;
+  std::shared_ptr<FlowState>* flow;
+  gsize sinceMarker;
+};
+
+// On the reading worker: mark the window just read, then wait for the page.
+void KeepPace(KruContentInputStream* self) {
+  if (!self->view || self->sinceMarker < kFlowWindow) return;
+  self->sinceMarker = 0;
+  FlowState& state = **self->flow;
+  unsigned sent;
+  {
+    std::lock_guard guard(state.lock);
+    sent = ++state.sent;
+  }
+  g_main_context_invoke(nullptr, SendMarker,
+                        new FlowMarker{WEBKIT_WEB_VIEW(g_object_ref(self->view)), *self->flow});
+  std::unique_lock wait(state.lock);
+  state.answered.wait_for(wait, kFlowPatience, [&] { return state.acknowledged + 2 >= sent; });
+}
+
+struct KruContentInputStreamClass {
+  GInputStreamClass parent;
+};
+
+GType kru_content_input_stream_get_type();
+G_DEFINE_TYPE(KruContentInputStream, kru_content_input_stream, G_TYPE_INPUT_STREAM)
+
+gssize ReadFn(GInputStream* stream, void* buffer, gsize count, GCancellable* cancellable,
+              GError** error) {
+  auto* self = reinterpret_cast<KruContentInputStream*>(stream);
+  if (g_cancellable_set_error_if_cancelled(cancellable, error)) return -1;
+  std::lock_guard guard(*self->lock);
+  if (!self->content) return 0;
+  std::size_t read = 0;
+  if (Failed(self->content->Read(buffer, count, &read)) || read > count) {
+    g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_FAILED,
+                        "The content of the response could not be read");
+    return -1;
+  }
+  self->sinceMarker += read;
+  KeepPace(self);
+  return static_cast<gssize>(read);
+}
+
+gboolean CloseFn(GInputStream* stream, GCancellable*, GError**) {
+  auto* self = reinterpret_cast<KruContentInputStream*>(stream);
+  std::lock_guard guard(*self->lock);
+  if (self->content) self->content->Release();
+  self->content = nullptr;
+  return TRUE;
+}
+
+void Finalize(GObject* object) {
+  auto* self = reinterpret_cast<KruContentInputStream*>(object);
+  if (self->content) self->content->Release();
+  if (self->view) g_object_unref(self->view);
+  delete self->flow;
+  delete self->lock;
+  G_OBJECT_CLASS(kru_content_input_stream_parent_class)->finalize(object);
+}
+
+void kru_content_input_stream_class_init(KruContentInputStreamClass* klass) {
+  G_OBJECT_CLASS(klass)->finalize = Finalize;
+  G_INPUT_STREAM_CLASS(klass)->read_fn = ReadFn;
+  G_INPUT_STREAM_CLASS(klass)->close_fn = CloseFn;
+}
+
+void kru_content_input_stream_init(KruContentInputStream* self) {
+  self->content = nullptr;
+  self->lock = new std::mutex;
+  self->view = nullptr;
+  self->flow = new std::shared_ptr<FlowState>();
+  self->sinceMarker = 0;
+}
+
+}  // namespace
+
+GInputStream* NewContentInputStream(ICoreWebView2Stream* content, WebKitWebView* view) {
+  auto* self = static_cast<KruContentInputStream*>(
+      g_object_new(kru_content_input_stream_get_type(), nullptr));
+  if (content) content->AddRef();
+  self->content = content;
+  self->view = view ? WEBKIT_WEB_VIEW(g_object_ref(view)) : nullptr;
+  if (view) *self->flow = FlowStateOf(view);
+  return G_INPUT_STREAM(self);
+}
+
+GInputStream* ResponseBodyStream(ICoreWebView2Stream* content, WebKitWebView* view,
+                                 gint64* length) {
+  auto* memory = dynamic_cast<MemoryStream*>(content);
+  if (!content || memory) {
+    auto* bytes =
+        memory ? new std::vector<std::uint8_t>(memory->bytes()) : new std::vector<std::uint8_t>();
+    GBytes* gbytes = g_bytes_new_with_free_func(
+        bytes->data(), bytes->size(),
+        [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, bytes);
+    *length = static_cast<gint64>(g_bytes_get_size(gbytes));
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(gbytes);
+    g_bytes_unref(gbytes);
+    return stream;
+  }
+  std::uint64_t size = 0;
+  *length = Succeeded(content->Stat(&size)) && size <= G_MAXINT64 ? static_cast<gint64>(size) : -1;
+  return NewContentInputStream(content, view);
+}
+
+}  // namespace kru::engine
