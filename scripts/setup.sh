@@ -10,6 +10,7 @@ packages=(
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   shared-mime-info media-types pkexec dbus-x11 at-spi2-core
   fonts-dejavu-core locales
+  g++-mingw-w64-x86-64
 )
 missing=()
 for p in "${packages[@]}"; do

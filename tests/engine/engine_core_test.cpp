@@ -151,6 +151,31 @@ TEST(Keys, VirtualKeysAndKeyData) {
   EXPECT_FALSE(IsAcceleratorKey(GDK_KEY_KP_5, false, false));
 }
 
+TEST(Keys, VirtualKeysBackToKeyvalsForShortcuts) {
+  struct Case {
+    std::uint32_t vk;
+    unsigned keyval;
+  };
+  const Case cases[] = {
+      {'A', GDK_KEY_a},
+      {'Z', GDK_KEY_z},
+      {'0', GDK_KEY_0},
+      {0x70, GDK_KEY_F1},
+      {0x87, GDK_KEY_F24},
+      {0x0D, GDK_KEY_Return},
+      {0x2E, GDK_KEY_Delete},
+      {0x6B, GDK_KEY_KP_Add},
+      {0xBB, GDK_KEY_plus},
+      {0xBD, GDK_KEY_minus},
+      {0x10, 0},
+      {0x88, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(KeyvalFromVirtualKey(c.vk), c.keyval) << c.vk;
+  for (unsigned keyval : {unsigned{GDK_KEY_q}, unsigned{GDK_KEY_7}, unsigned{GDK_KEY_F5},
+                          unsigned{GDK_KEY_Escape}, unsigned{GDK_KEY_Left}})
+    EXPECT_EQ(KeyvalFromVirtualKey(VirtualKeyFromKeyval(keyval)), keyval) << keyval;
+}
+
 TEST(Zoom, StepsUpDownAndReset) {
   EXPECT_DOUBLE_EQ(NextZoomStep(1.0, +1), 1.1);
   EXPECT_DOUBLE_EQ(NextZoomStep(1.1, +1), 1.25);

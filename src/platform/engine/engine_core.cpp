@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <charconv>
+
+#include "platform/engine/event_list.h"
 
 namespace kru::engine {
 namespace {
@@ -209,6 +212,11 @@ BrowserArguments ParseBrowserArguments(std::string_view args) {
   return out;
 }
 
+EventRegistrationToken NextToken() {
+  static std::atomic<std::int64_t> counter{0};
+  return EventRegistrationToken{++counter};
+}
+
 std::uint32_t VirtualKeyFromKeyval(unsigned keyval) {
   if (keyval >= GDK_KEY_a && keyval <= GDK_KEY_z) return 'A' + (keyval - GDK_KEY_a);
   if (keyval >= GDK_KEY_A && keyval <= GDK_KEY_Z) return 'A' + (keyval - GDK_KEY_A);
@@ -326,6 +334,54 @@ std::uint32_t VirtualKeyFromKeyval(unsigned keyval) {
     case GDK_KEY_apostrophe:
     case GDK_KEY_quotedbl:
       return 0xDE;
+    default:
+      return 0;
+  }
+}
+
+unsigned KeyvalFromVirtualKey(std::uint32_t vk) {
+  if (vk >= 'A' && vk <= 'Z') return GDK_KEY_a + (vk - 'A');
+  if (vk >= '0' && vk <= '9') return GDK_KEY_0 + (vk - '0');
+  if (vk >= 0x70 && vk <= 0x87) return GDK_KEY_F1 + (vk - 0x70);
+  switch (vk) {
+    case 0x08:
+      return GDK_KEY_BackSpace;
+    case 0x09:
+      return GDK_KEY_Tab;
+    case 0x0D:
+      return GDK_KEY_Return;
+    case 0x1B:
+      return GDK_KEY_Escape;
+    case 0x20:
+      return GDK_KEY_space;
+    case 0x21:
+      return GDK_KEY_Page_Up;
+    case 0x22:
+      return GDK_KEY_Page_Down;
+    case 0x23:
+      return GDK_KEY_End;
+    case 0x24:
+      return GDK_KEY_Home;
+    case 0x25:
+      return GDK_KEY_Left;
+    case 0x26:
+      return GDK_KEY_Up;
+    case 0x27:
+      return GDK_KEY_Right;
+    case 0x28:
+      return GDK_KEY_Down;
+    case 0x2D:
+      return GDK_KEY_Insert;
+    case 0x2E:
+      return GDK_KEY_Delete;
+    case 0x6B:
+      return GDK_KEY_KP_Add;
+    case 0x6D:
+      return GDK_KEY_KP_Subtract;
+    case 0xBB:
+      return GDK_KEY_plus;
+    case 0xBD:
+      return GDK_KEY_minus;
     default:
       return 0;
   }

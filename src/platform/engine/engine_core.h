@@ -53,6 +53,9 @@ BrowserArguments ParseBrowserArguments(std::string_view args);
 
 // Windows virtual-key code for a GDK keyval, 0 when there is none.
 std::uint32_t VirtualKeyFromKeyval(unsigned keyval);
+// The inverse for the keys a shortcut can name: the GDK keyval (lower-case letters),
+// 0 for codes without one.
+unsigned KeyvalFromVirtualKey(std::uint32_t vk);
 // True for keys that lie outside the ordinary text keys (arrows, function keys...),
 // which Windows flags as extended.
 bool IsExtendedKey(unsigned keyval);

@@ -1,11 +1,12 @@
 // Browser engine interfaces of Kestrune.
 //
 // A small family of reference-counted interfaces shaped like the WebView2 COM API,
-// implemented over WebKitGTK 4.1 by the engine loader library
-// (libkru_webview2_loader.so, packed and extracted as "WebView2LoaderWin64.dll").
-// The runtime never links WebKitGTK: it dlopen()s the loader and reaches the engine
-// only through the C exports declared at the end of this file and the interfaces
-// they hand out.
+// implemented by the engine loader library of one backend (platform/engine/<backend>/;
+// today WebKitGTK 4.1: libkru_webview2_loader.so, packed and extracted as
+// "WebView2LoaderWin64.dll"). The runtime never links the engine: it loads the loader
+// (platform/engine/loader_client.h) and reaches the engine only through the C exports
+// declared at the end of this file and the interfaces they hand out. This header needs
+// nothing but the standard library and also compiles after <windows.h>.
 //
 // Conventions
 // - Every call returns an HRESULT; S_OK (or S_FALSE) on success, negative on failure.
@@ -29,12 +30,13 @@
 // pages are redirected to the same handler.
 //
 // Hosting
-// ICoreWebView2Environment::CreateCoreWebView2Controller takes the parent widget. The
-// parent should be a GtkLayout (preferred: its own minimum size does not depend on
-// the view) or a GtkFixed: put_Bounds places the view at the rectangle, in the
-// parent's coordinates, and keeps it there across the parent's allocations. Until the
-// first put_Bounds the parent sizes the view as it likes. Any other GtkContainer gets
-// the view with gtk_container_add, and put_Bounds only sets its size request.
+// ICoreWebView2Environment::CreateCoreWebView2Controller takes the native parent
+// (NativeParent). With WebKitGTK that is a GtkWidget*, best a GtkLayout (its own
+// minimum size does not depend on the view) or a GtkFixed: put_Bounds places the view
+// at the rectangle, in the parent's coordinates, and keeps it there across the
+// parent's allocations. Until the first put_Bounds the parent sizes the view as it
+// likes. Any other GtkContainer gets the view with gtk_container_add, and put_Bounds
+// only sets its size request.
 //
 // What the engine does not give
 // - FrameNavigationStarting/FrameNavigationCompleted are never raised: WebKitGTK does
@@ -57,29 +59,58 @@
 #include <utility>
 #include <vector>
 
-typedef struct _GtkWidget GtkWidget;
-
 namespace kru {
 
 using HRESULT = std::int32_t;
 
+// The results below carry the values Windows gives them. Where <windows.h> came first,
+// its macros of the same names stand in for them.
+
+#ifndef S_OK
 inline constexpr HRESULT S_OK = 0;
+#endif
+#ifndef S_FALSE
 inline constexpr HRESULT S_FALSE = 1;
+#endif
+#ifndef E_NOTIMPL
 inline constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001u);
+#endif
+#ifndef E_NOINTERFACE
 inline constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
+#endif
+#ifndef E_POINTER
 inline constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003u);
+#endif
+#ifndef E_ABORT
 inline constexpr HRESULT E_ABORT = static_cast<HRESULT>(0x80004004u);
+#endif
+#ifndef E_FAIL
 inline constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
+#endif
+#ifndef E_UNEXPECTED
 inline constexpr HRESULT E_UNEXPECTED = static_cast<HRESULT>(0x8000FFFFu);
+#endif
+#ifndef E_ACCESSDENIED
 inline constexpr HRESULT E_ACCESSDENIED = static_cast<HRESULT>(0x80070005u);
+#endif
+#ifndef E_OUTOFMEMORY
 inline constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
+#endif
+#ifndef E_INVALIDARG
 inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
+#endif
 // HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED): the engine has no such facility.
+#ifndef E_NOT_SUPPORTED
 inline constexpr HRESULT E_NOT_SUPPORTED = static_cast<HRESULT>(0x80070032u);
+#endif
 // HRESULT_FROM_WIN32(ERROR_INVALID_STATE): the object was closed.
+#ifndef E_INVALID_STATE
 inline constexpr HRESULT E_INVALID_STATE = static_cast<HRESULT>(0x8007139Fu);
+#endif
 // HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)
+#ifndef E_FILE_NOT_FOUND
 inline constexpr HRESULT E_FILE_NOT_FOUND = static_cast<HRESULT>(0x80070002u);
+#endif
 
 constexpr bool Succeeded(HRESULT hr) {
   return hr >= 0;
@@ -91,6 +122,10 @@ constexpr bool Failed(HRESULT hr) {
 // Origin under which application documents are served ("file:///x" <-> kAppOrigin + "/x").
 inline constexpr const char* kAppScheme = "kru-app";
 inline constexpr const char* kAppOrigin = "kru-app://app";
+
+// The native widget or window a view is placed in: a GtkWidget* for the WebKitGTK
+// backend, an HWND for a Windows one.
+using NativeParent = void*;
 
 struct EventRegistrationToken {
   std::int64_t value = 0;
@@ -290,7 +325,7 @@ class MemoryStream final : public RefCounted<ICoreWebView2Stream> {
   explicit MemoryStream(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
   HRESULT Read(void* buffer, std::size_t size, std::size_t* read) override {
     if (!read || (!buffer && size)) return E_POINTER;
-    const std::size_t n = std::min(size, bytes_.size() - pos_);
+    const std::size_t n = (std::min)(size, bytes_.size() - pos_);
     std::copy_n(bytes_.data() + pos_, n, static_cast<std::uint8_t*>(buffer));
     pos_ += n;
     *read = n;
@@ -323,6 +358,15 @@ class ICoreWebView2Environment;
 
 template <class Sender, class Args>
 using EventHandler = std::function<HRESULT(Sender* sender, Args* args)>;
+
+// The sender and argument types of an EventHandler.
+template <class Handler>
+struct EventHandlerTypes;
+template <class SenderType, class ArgsType>
+struct EventHandlerTypes<std::function<HRESULT(SenderType*, ArgsType*)>> {
+  using Sender = SenderType;
+  using Args = ArgsType;
+};
 
 // ---- HTTP headers, request, response ----
 
@@ -548,6 +592,40 @@ class ICoreWebView2DevToolsProtocolEventReceiver : public IUnknown {
   virtual HRESULT remove_DevToolsProtocolEventReceived(EventRegistrationToken token) = 0;
 };
 
+// ---- the events: one list each for the web view and the controller ----
+//
+// X(Name, HandlerType) per event, in the order of the interfaces.
+// Each gives add_Name(HandlerType, EventRegistrationToken*) and remove_Name(token) below;
+// implementations and subscribers expand the same lists.
+#define KRU_WEBVIEW2_EVENTS(X)                                   \
+  X(NavigationStarting, NavigationStartingEventHandler)          \
+  X(NavigationCompleted, NavigationCompletedEventHandler)        \
+  X(SourceChanged, SourceChangedEventHandler)                    \
+  X(HistoryChanged, WebViewNotifyEventHandler)                   \
+  X(ContentLoading, ContentLoadingEventHandler)                  \
+  X(DocumentTitleChanged, WebViewNotifyEventHandler)             \
+  X(NewWindowRequested, NewWindowRequestedEventHandler)          \
+  X(FrameNavigationStarting, NavigationStartingEventHandler)     \
+  X(FrameNavigationCompleted, NavigationCompletedEventHandler)   \
+  X(WebResourceRequested, WebResourceRequestedEventHandler)      \
+  X(ScriptDialogOpening, ScriptDialogOpeningEventHandler)        \
+  X(PermissionRequested, PermissionRequestedEventHandler)        \
+  X(ProcessFailed, ProcessFailedEventHandler)                    \
+  X(WebMessageReceived, WebMessageReceivedEventHandler)          \
+  X(ContainsFullScreenElementChanged, WebViewNotifyEventHandler) \
+  X(WindowCloseRequested, WebViewNotifyEventHandler)
+
+#define KRU_CONTROLLER_EVENTS(X)                        \
+  X(ZoomFactorChanged, ControllerNotifyEventHandler)    \
+  X(MoveFocusRequested, MoveFocusRequestedEventHandler) \
+  X(GotFocus, ControllerNotifyEventHandler)             \
+  X(LostFocus, ControllerNotifyEventHandler)            \
+  X(AcceleratorKeyPressed, AcceleratorKeyPressedEventHandler)
+
+#define KRU_DECLARE_EVENT(Name, Handler)                                          \
+  virtual HRESULT add_##Name(Handler handler, EventRegistrationToken* token) = 0; \
+  virtual HRESULT remove_##Name(EventRegistrationToken token) = 0;
+
 // ---- the web view ----
 
 class ICoreWebView2 : public IUnknown {
@@ -597,54 +675,7 @@ class ICoreWebView2 : public IUnknown {
   virtual HRESULT GetDevToolsProtocolEventReceiver(
       const std::string& eventName, ICoreWebView2DevToolsProtocolEventReceiver** receiver) = 0;
 
-  virtual HRESULT add_NavigationStarting(NavigationStartingEventHandler handler,
-                                         EventRegistrationToken* token) = 0;
-  virtual HRESULT remove_NavigationStarting(EventRegistrationToken token) = 0;
-  virtual HRESULT add_NavigationCompleted(NavigationCompletedEventHandler handler,
-                                          EventRegistrationToken* token) = 0;
-  virtual HRESULT remove_NavigationCompleted(EventRegistrationToken token) = 0;
-  virtual HRESULT add_SourceChanged(SourceChangedEventHandler handler,
-                                    EventRegistrationToken* token) = 0;
-  virtual HRESULT remove_SourceChanged(EventRegistrationToken token) = 0;
-  virtual HRESULT add_HistoryChanged(WebViewNotifyEventHandler handler,
-                                     EventRegistrationToken* token) = 0;
-  virtual HRESULT remove_HistoryChanged(EventRegistrationToken token) = 0;
-  virtual HRESULT add_ContentLoading(ContentLoadingEventHandler handler,
-                                     EventRegistrationToken* token) = 0;
-  virtual HRESULT remove_ContentLoading(EventRegistrationToken token) = 0;
-  virtual HRESULT add_DocumentTitleChanged(WebViewNotifyEventHandler handler,
-                                           EventRegistrationToken* token) = 0;
-  virtual HRESULT remove_DocumentTitleChanged(EventRegistrationToken token) = 0;
-  virtual HRESULT add_NewWindowRequested(NewWindowRequestedEventHandler handler,
-                                         EventRegistrationToken* token) = 0;
-  virtual HRESULT remove_NewWindowRequested(EventRegistrationToken token) = 0;
-  virtual HRESULT add_FrameNavigationStarting(NavigationStartingEventHandler handler,
-                                              EventRegistrationToken* token) = 0;
-  virtual HRESULT remove_FrameNavigationStarting(EventRegistrationToken token) = 0;
-  virtual HRESULT add_FrameNavigationCompleted(NavigationCompletedEventHandler handler,
-                                               EventRegistrationToken* token) = 0;
-  virtual HRESULT remove_FrameNavigationCompleted(EventRegistrationToken token) = 0;
-  virtual HRESULT add_WebResourceRequested(WebResourceRequestedEventHandler handler,
-                                           EventRegistrationToken* token) = 0;
-  virtual HRESULT remove_WebResourceRequested(EventRegistrationToken token) = 0;
-  virtual HRESULT add_ScriptDialogOpening(ScriptDialogOpeningEventHandler handler,
-                                          EventRegistrationToken* token) = 0;
-  virtual HRESULT remove_ScriptDialogOpening(EventRegistrationToken token) = 0;
-  virtual HRESULT add_PermissionRequested(PermissionRequestedEventHandler handler,
-                                          EventRegistrationToken* token) = 0;
-  virtual HRESULT remove_PermissionRequested(EventRegistrationToken token) = 0;
-  virtual HRESULT add_ProcessFailed(ProcessFailedEventHandler handler,
-                                    EventRegistrationToken* token) = 0;
-  virtual HRESULT remove_ProcessFailed(EventRegistrationToken token) = 0;
-  virtual HRESULT add_WebMessageReceived(WebMessageReceivedEventHandler handler,
-                                         EventRegistrationToken* token) = 0;
-  virtual HRESULT remove_WebMessageReceived(EventRegistrationToken token) = 0;
-  virtual HRESULT add_ContainsFullScreenElementChanged(WebViewNotifyEventHandler handler,
-                                                       EventRegistrationToken* token) = 0;
-  virtual HRESULT remove_ContainsFullScreenElementChanged(EventRegistrationToken token) = 0;
-  virtual HRESULT add_WindowCloseRequested(WebViewNotifyEventHandler handler,
-                                           EventRegistrationToken* token) = 0;
-  virtual HRESULT remove_WindowCloseRequested(EventRegistrationToken token) = 0;
+  KRU_WEBVIEW2_EVENTS(KRU_DECLARE_EVENT)
 };
 
 // ---- the controller: the view inside its parent widget ----
@@ -660,35 +691,21 @@ class ICoreWebView2Controller : public IUnknown {
   virtual HRESULT put_ZoomFactor(double factor) = 0;  // E_INVALIDARG unless > 0
   // Programmatic/Next/Previous: gives the keyboard focus to the view.
   virtual HRESULT MoveFocus(MoveFocusReason reason) = 0;
-  virtual HRESULT get_ParentWindow(GtkWidget** parent) = 0;
+  virtual HRESULT get_ParentWindow(NativeParent* parent) = 0;
   virtual HRESULT NotifyParentWindowPositionChanged() = 0;
   // Destroys the view; later calls on the controller or its web view give E_INVALID_STATE.
   virtual HRESULT Close() = 0;
 
-  virtual HRESULT add_ZoomFactorChanged(ControllerNotifyEventHandler handler,
-                                        EventRegistrationToken* token) = 0;
-  virtual HRESULT remove_ZoomFactorChanged(EventRegistrationToken token) = 0;
-  virtual HRESULT add_MoveFocusRequested(MoveFocusRequestedEventHandler handler,
-                                         EventRegistrationToken* token) = 0;
-  virtual HRESULT remove_MoveFocusRequested(EventRegistrationToken token) = 0;
-  virtual HRESULT add_GotFocus(ControllerNotifyEventHandler handler,
-                               EventRegistrationToken* token) = 0;
-  virtual HRESULT remove_GotFocus(EventRegistrationToken token) = 0;
-  virtual HRESULT add_LostFocus(ControllerNotifyEventHandler handler,
-                                EventRegistrationToken* token) = 0;
-  virtual HRESULT remove_LostFocus(EventRegistrationToken token) = 0;
-  virtual HRESULT add_AcceleratorKeyPressed(AcceleratorKeyPressedEventHandler handler,
-                                            EventRegistrationToken* token) = 0;
-  virtual HRESULT remove_AcceleratorKeyPressed(EventRegistrationToken token) = 0;
+  KRU_CONTROLLER_EVENTS(KRU_DECLARE_EVENT)
 };
 
 // ---- the environment ----
 
 class ICoreWebView2Environment : public IUnknown {
  public:
-  // parent: a GtkLayout, GtkFixed or other GtkContainer (see Hosting above). The
+  // parent: with WebKitGTK a GtkLayout, GtkFixed or other GtkContainer (see Hosting). The
   // handler runs on the main thread after this call has returned.
-  virtual HRESULT CreateCoreWebView2Controller(GtkWidget* parent,
+  virtual HRESULT CreateCoreWebView2Controller(NativeParent parent,
                                                CreateControllerCompletedHandler handler) = 0;
   // headers: "Name: value" lines separated by CR LF or LF. The content is moved into
   // the response.

@@ -1,6 +1,5 @@
 #include "shared/browser/edge_ex.h"
 
-#include <dlfcn.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/engine/loader_client.h"
 #include "shared/strings/text_utils.h"
 
 namespace kru {
@@ -17,91 +17,6 @@ namespace kru {
 std::string WebView2LoaderPath;
 
 namespace {
-
-struct TLoader {
-  std::mutex Lock;
-  void* Handle = nullptr;
-  PFN_CreateCoreWebView2EnvironmentWithOptions CreateWithOptions = nullptr;
-  PFN_CreateCoreWebView2Environment Create = nullptr;
-  PFN_GetCoreWebView2BrowserVersionString GetVersion = nullptr;
-  PFN_CompareBrowserVersions Compare = nullptr;
-};
-
-TLoader& Loader() {
-  static TLoader loader;
-  return loader;
-}
-
-// Loads the library once; a failed attempt is tried again by the next call.
-// The library stays loaded for the life of the process: the engine keeps
-// threads of its own that must not lose their code under them.
-bool LoadWebView2Loader() {
-  TLoader& loader = Loader();
-  std::lock_guard lock(loader.Lock);
-  if (loader.Handle) return true;
-  if (WebView2LoaderPath.empty()) return false;
-  void* handle = ::dlopen(WebView2LoaderPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) return false;
-  loader.Handle = handle;
-  loader.CreateWithOptions = reinterpret_cast<PFN_CreateCoreWebView2EnvironmentWithOptions>(
-      ::dlsym(handle, "CreateCoreWebView2EnvironmentWithOptions"));
-  loader.Create = reinterpret_cast<PFN_CreateCoreWebView2Environment>(
-      ::dlsym(handle, "CreateCoreWebView2Environment"));
-  loader.GetVersion = reinterpret_cast<PFN_GetCoreWebView2BrowserVersionString>(
-      ::dlsym(handle, "GetCoreWebView2BrowserVersionString"));
-  loader.Compare =
-      reinterpret_cast<PFN_CompareBrowserVersions>(::dlsym(handle, "CompareBrowserVersions"));
-  return true;
-}
-
-// GDK key value of a Windows virtual-key code, 0 for keys we do not map.
-guint KeyvalOfVirtualKey(std::uint32_t vk) {
-  if (vk >= 'A' && vk <= 'Z') return GDK_KEY_a + (vk - 'A');
-  if (vk >= '0' && vk <= '9') return GDK_KEY_0 + (vk - '0');
-  if (vk >= 0x70 && vk <= 0x87) return GDK_KEY_F1 + (vk - 0x70);
-  switch (vk) {
-    case 0x08:
-      return GDK_KEY_BackSpace;
-    case 0x09:
-      return GDK_KEY_Tab;
-    case 0x0D:
-      return GDK_KEY_Return;
-    case 0x1B:
-      return GDK_KEY_Escape;
-    case 0x20:
-      return GDK_KEY_space;
-    case 0x21:
-      return GDK_KEY_Page_Up;
-    case 0x22:
-      return GDK_KEY_Page_Down;
-    case 0x23:
-      return GDK_KEY_End;
-    case 0x24:
-      return GDK_KEY_Home;
-    case 0x25:
-      return GDK_KEY_Left;
-    case 0x26:
-      return GDK_KEY_Up;
-    case 0x27:
-      return GDK_KEY_Right;
-    case 0x28:
-      return GDK_KEY_Down;
-    case 0x2D:
-      return GDK_KEY_Insert;
-    case 0x2E:
-      return GDK_KEY_Delete;
-    case 0x6B:
-      return GDK_KEY_KP_Add;
-    case 0x6D:
-      return GDK_KEY_KP_Subtract;
-    case 0xBB:
-      return GDK_KEY_plus;
-    case 0xBD:
-      return GDK_KEY_minus;
-    default:
-      return 0;
-  }
-}
 
 bool ProcessEnded(pid_t pid) {
   if (::kill(pid, 0) != 0) return true;
@@ -112,32 +27,18 @@ bool ProcessEnded(pid_t pid) {
   return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'Z';
 }
 
-// The export of a library already loaded; E_FAIL when it is not loaded.
-HRESULT CreateEnvironmentWithLoadedLibrary(const CreateEnvironmentCompletedHandler& handler) {
-  PFN_CreateCoreWebView2Environment create = nullptr;
-  {
-    std::lock_guard lock(Loader().Lock);
-    if (Loader().Handle) create = Loader().Create;
-  }
-  return create ? create(&handler) : E_FAIL;
-}
-
 }  // namespace
 
 HRESULT CreateCoreWebView2Environment(CreateEnvironmentCompletedHandler handler) {
-  if (!LoadWebView2Loader() || !Loader().Create) return E_FAIL;
-  return Loader().Create(&handler);
+  const engine::LoaderClient* loader = engine::LoaderClient::Load(WebView2LoaderPath);
+  return loader ? loader->CreateCoreWebView2Environment(handler) : E_FAIL;
 }
 
 HRESULT GetCoreWebView2BrowserVersionString(const std::string& browserExecutableFolder,
                                             std::string& version) {
-  if (!LoadWebView2Loader() || !Loader().GetVersion) return E_FAIL;
-  char* text = nullptr;
-  const HRESULT hr = Loader().GetVersion(
-      browserExecutableFolder.empty() ? nullptr : browserExecutableFolder.c_str(), &text);
-  version = text ? text : "";
-  std::free(text);
-  return hr;
+  const engine::LoaderClient* loader = engine::LoaderClient::Load(WebView2LoaderPath);
+  return loader ? loader->GetCoreWebView2BrowserVersionString(browserExecutableFolder, &version)
+                : E_FAIL;
 }
 
 std::function<void(const EEdgeError&)> TCustomEdgeBrowser::OnUnhandledError =
@@ -239,8 +140,12 @@ void TCustomEdgeBrowser::InitializeWebView(bool onWorker) {
   };
   // The environment is requested off the main thread; everything after that
   // comes back to it.
-  auto request = [weak, completed]() {
-    const HRESULT hr = CreateEnvironmentWithLoadedLibrary(completed);
+  // The library is loaded here, on the main thread: loading it elsewhere while
+  // the toolkit runs can deadlock (the dynamic loader's lock against GModule's,
+  // taken by the engine's libraries as they initialise).
+  const engine::LoaderClient* loader = engine::LoaderClient::Load(WebView2LoaderPath);
+  auto request = [weak, completed, loader]() {
+    const HRESULT hr = loader ? loader->CreateCoreWebView2Environment(completed) : E_FAIL;
     auto shared = weak.lock();
     if (!shared) return;
     {
@@ -262,10 +167,6 @@ void TCustomEdgeBrowser::InitializeWebView(bool onWorker) {
           new TFailure{weak, hr}, [](gpointer data) { delete static_cast<TFailure*>(data); });
     }
   };
-  // The library is loaded here, on the main thread: loading it elsewhere while
-  // the toolkit runs can deadlock (the dynamic loader's lock against GModule's,
-  // taken by the engine's libraries as they initialise).
-  LoadWebView2Loader();
   if (onWorker) {
     std::thread(request).detach();
   } else {
@@ -329,226 +230,9 @@ HRESULT TCustomEdgeBrowser::CreateCoreWebView2ControllerCompleted(
   return S_OK;
 }
 
-void TCustomEdgeBrowser::RegisterEventHandlers() {
-  ICoreWebView2* wv = FWebView.get();
-  ICoreWebView2Controller* ctl = FWebViewController.get();
-  wv->add_NavigationStarting(
-      [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* a) {
-        if (OnNavigationStarting) {
-          TNavigationStartingEventArgs args(a);
-          OnNavigationStarting(*this, args);
-        }
-        return S_OK;
-      },
-      &FNavigationStartingToken);
-  wv->add_NavigationCompleted(
-      [this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* a) {
-        if (OnNavigationCompleted) {
-          bool success = false;
-          WebErrorStatus status = WebErrorStatus::Unknown;
-          a->get_IsSuccess(&success);
-          a->get_WebErrorStatus(&status);
-          OnNavigationCompleted(*this, success, status);
-        }
-        return S_OK;
-      },
-      &FNavigationCompletedToken);
-  wv->add_SourceChanged(
-      [this](ICoreWebView2*, ICoreWebView2SourceChangedEventArgs* a) {
-        if (OnSourceChanged) {
-          bool isNew = false;
-          a->get_IsNewDocument(&isNew);
-          OnSourceChanged(*this, isNew);
-        }
-        return S_OK;
-      },
-      &FSourceChangedToken);
-  wv->add_HistoryChanged(
-      [this](ICoreWebView2*, IUnknown*) {
-        if (OnHistoryChanged) OnHistoryChanged(*this);
-        return S_OK;
-      },
-      &FHistoryChangedToken);
-  wv->add_ContentLoading(
-      [this](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs* a) {
-        if (OnContentLoading) {
-          bool errorPage = false;
-          std::uint64_t id = 0;
-          a->get_IsErrorPage(&errorPage);
-          a->get_NavigationId(&id);
-          OnContentLoading(*this, errorPage, id);
-        }
-        return S_OK;
-      },
-      &FContentLoadingToken);
-  wv->add_DocumentTitleChanged(
-      [this](ICoreWebView2*, IUnknown*) {
-        if (OnDocumentTitleChanged) OnDocumentTitleChanged(*this, DocumentTitle());
-        return S_OK;
-      },
-      &FDocumentTitleChangedToken);
-  wv->add_NewWindowRequested(
-      [this](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* a) {
-        if (OnNewWindowRequested) {
-          TNewWindowRequestedEventArgs args(a);
-          OnNewWindowRequested(*this, args);
-        }
-        return S_OK;
-      },
-      &FNewWindowRequestedToken);
-  wv->add_FrameNavigationStarting(
-      [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* a) {
-        if (OnFrameNavigationStarting) {
-          TNavigationStartingEventArgs args(a);
-          OnFrameNavigationStarting(*this, args);
-        }
-        return S_OK;
-      },
-      &FFrameNavigationStartingToken);
-  wv->add_FrameNavigationCompleted(
-      [this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* a) {
-        if (OnFrameNavigationCompleted) {
-          bool success = false;
-          WebErrorStatus status = WebErrorStatus::Unknown;
-          a->get_IsSuccess(&success);
-          a->get_WebErrorStatus(&status);
-          OnFrameNavigationCompleted(*this, success, status);
-        }
-        return S_OK;
-      },
-      &FFrameNavigationCompletedToken);
-  wv->add_WebResourceRequested(
-      [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* a) {
-        if (OnWebResourceRequested) {
-          TWebResourceRequestedEventArgs args(a);
-          OnWebResourceRequested(*this, args);
-        }
-        return S_OK;
-      },
-      &FWebResourceRequestedToken);
-  wv->add_ScriptDialogOpening(
-      [this](ICoreWebView2*, ICoreWebView2ScriptDialogOpeningEventArgs* a) {
-        if (OnScriptDialogOpening) {
-          TScriptDialogOpeningEventArgs args(a);
-          OnScriptDialogOpening(*this, args);
-        }
-        return S_OK;
-      },
-      &FScriptDialogOpeningToken);
-  wv->add_PermissionRequested(
-      [this](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* a) {
-        if (OnPermissionRequested) {
-          TPermissionRequestedEventArgs args(a);
-          OnPermissionRequested(*this, args);
-        }
-        return S_OK;
-      },
-      &FPermissionRequestedToken);
-  wv->add_ProcessFailed(
-      [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* a) {
-        if (OnProcessFailed) {
-          ProcessFailedKind kind = ProcessFailedKind::BrowserProcessExited;
-          a->get_ProcessFailedKind(&kind);
-          OnProcessFailed(*this, kind);
-        }
-        return S_OK;
-      },
-      &FProcessFailedToken);
-  wv->add_WebMessageReceived(
-      [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* a) {
-        if (OnWebMessageReceived) {
-          TWebMessageReceivedEventArgs args(a);
-          OnWebMessageReceived(*this, args);
-        }
-        return S_OK;
-      },
-      &FWebMessageReceivedToken);
-  wv->add_ContainsFullScreenElementChanged(
-      [this](ICoreWebView2* sender, IUnknown*) {
-        bool contains = false;
-        if (OnContainsFullScreenElementChanged && sender &&
-            Succeeded(sender->get_ContainsFullScreenElement(&contains)))
-          OnContainsFullScreenElementChanged(*this, contains);
-        return S_OK;
-      },
-      &FContainsFullScreenElementChangedToken);
-  wv->add_WindowCloseRequested(
-      [this](ICoreWebView2*, IUnknown*) {
-        if (OnWindowCloseRequested) OnWindowCloseRequested(*this);
-        return S_OK;
-      },
-      &FWindowCloseRequestedToken);
-  ctl->add_ZoomFactorChanged(
-      [this](ICoreWebView2Controller*, IUnknown*) {
-        if (OnZoomFactorChanged) OnZoomFactorChanged(*this, ZoomFactor());
-        return S_OK;
-      },
-      &FZoomFactorChangedToken);
-  // Moving the focus out of the page goes nowhere: the control has no
-  // siblings of its own to pass it to.
-  ctl->add_MoveFocusRequested(
-      [](ICoreWebView2Controller*, ICoreWebView2MoveFocusRequestedEventArgs*) { return S_OK; },
-      &FMoveFocusRequestedToken);
-  ctl->add_AcceleratorKeyPressed(
-      [this](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* a) {
-        KeyEventKind kind{};
-        std::uint32_t key = 0, modifiers = 0;
-        std::int32_t lParam = 0;
-        if (!RecordResultCode(a->get_KeyEventKind(&kind)) ||
-            !RecordResultCode(a->get_VirtualKey(&key)) ||
-            !RecordResultCode(a->get_KeyEventLParam(&lParam)))
-          return S_OK;
-        a->get_Modifiers(&modifiers);
-        GtkWidget* toplevel = gtk_widget_get_toplevel(FWidget);
-        if (!toplevel || !gtk_widget_is_toplevel(toplevel)) return S_OK;
-        if (kind != KeyEventKind::KeyDown && kind != KeyEventKind::SystemKeyDown) return S_OK;
-        const guint keyval = KeyvalOfVirtualKey(key);
-        if (!keyval) return S_OK;
-        unsigned mask = 0;
-        if (modifiers & 1) mask |= GDK_SHIFT_MASK;
-        if (modifiers & 2) mask |= GDK_CONTROL_MASK;
-        if (modifiers & 4) mask |= GDK_MOD1_MASK;
-        // The window's shortcuts (its accelerator groups) win over the page.
-        if (gtk_accel_groups_activate(G_OBJECT(toplevel), keyval,
-                                      static_cast<GdkModifierType>(mask)))
-          a->put_Handled(true);
-        return S_OK;
-      },
-      &FAcceleratorKeyPressedToken);
-  ctl->add_GotFocus(
-      [this](ICoreWebView2Controller*, IUnknown*) {
-        FWebViewFocusEventActive = true;
-        DoEnter();
-        FWebViewFocusEventActive = false;
-        return S_OK;
-      },
-      &FGotFocusToken);
-  ctl->add_LostFocus(
-      [this](ICoreWebView2Controller*, IUnknown*) {
-        DoExit();
-        return S_OK;
-      },
-      &FLostFocusToken);
-}
-
 void TCustomEdgeBrowser::CloseWebView() {
   if (FWebView) {
-    FWebView->remove_NavigationStarting(FNavigationStartingToken);
-    FWebView->remove_NavigationCompleted(FNavigationCompletedToken);
-    FWebView->remove_SourceChanged(FSourceChangedToken);
-    FWebView->remove_HistoryChanged(FHistoryChangedToken);
-    FWebView->remove_ContentLoading(FContentLoadingToken);
-    FWebView->remove_DocumentTitleChanged(FDocumentTitleChangedToken);
-    FWebView->remove_NewWindowRequested(FNewWindowRequestedToken);
-    FWebView->remove_FrameNavigationStarting(FFrameNavigationStartingToken);
-    FWebView->remove_FrameNavigationCompleted(FFrameNavigationCompletedToken);
-    FWebView->remove_WebResourceRequested(FWebResourceRequestedToken);
-    FWebView->remove_ScriptDialogOpening(FScriptDialogOpeningToken);
-    FWebView->remove_PermissionRequested(FPermissionRequestedToken);
-    FWebView->remove_ProcessFailed(FProcessFailedToken);
-    FWebView->remove_WebMessageReceived(FWebMessageReceivedToken);
-    FWebView->remove_WindowCloseRequested(FWindowCloseRequestedToken);
-    FWebView->remove_ContainsFullScreenElementChanged(FContainsFullScreenElementChangedToken);
+    UnregisterWebViewEventHandlers();
     for (const auto& [name, token] : FDevToolsProtocolEventReceivedTokenMap) {
       ComPtr<ICoreWebView2DevToolsProtocolEventReceiver> receiver;
       if (Succeeded(FWebView->GetDevToolsProtocolEventReceiver(name, receiver.put())) && receiver)
@@ -558,11 +242,7 @@ void TCustomEdgeBrowser::CloseWebView() {
     FWebView.reset();
   }
   if (FWebViewController) {
-    FWebViewController->remove_AcceleratorKeyPressed(FAcceleratorKeyPressedToken);
-    FWebViewController->remove_GotFocus(FGotFocusToken);
-    FWebViewController->remove_LostFocus(FLostFocusToken);
-    FWebViewController->remove_MoveFocusRequested(FMoveFocusRequestedToken);
-    FWebViewController->remove_ZoomFactorChanged(FZoomFactorChangedToken);
+    UnregisterControllerEventHandlers();
     FWebViewController->Close();
     FWebViewController.reset();
   }

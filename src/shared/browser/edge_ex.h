@@ -86,9 +86,14 @@ using TDevToolsProtocolEventReceivedEvent =
 using TZoomFactorChangedEvent = std::function<void(TCustomEdgeBrowser&, double)>;
 using TBrowserNotifyEvent = std::function<void(TCustomEdgeBrowser&)>;
 
-// Window-manager commands the control reacts to (HandleSysCommand).
+// Window-manager commands the control reacts to (HandleSysCommand), with the values
+// Windows gives them; where <windows.h> came first its macros stand in.
+#ifndef SC_MINIMIZE
 inline constexpr unsigned SC_MINIMIZE = 0xF020;
+#endif
+#ifndef SC_RESTORE
 inline constexpr unsigned SC_RESTORE = 0xF120;
+#endif
 
 class TCustomEdgeBrowser {
  public:
@@ -216,6 +221,8 @@ class TCustomEdgeBrowser {
   HRESULT CreateCoreWebView2ControllerCompleted(HRESULT result,
                                                 ICoreWebView2Controller* controller);
   void RegisterEventHandlers();
+  void UnregisterWebViewEventHandlers();
+  void UnregisterControllerEventHandlers();
   void Queue(std::function<void(TCustomEdgeBrowser&)> step);
   void RaiseCreationFailure(HRESULT hr);
   ICoreWebView2Settings* RequireSettings();
@@ -236,13 +243,15 @@ class TCustomEdgeBrowser {
   std::string FLastURL;
   std::shared_ptr<TShared> FShared;
 
-  EventRegistrationToken FAcceleratorKeyPressedToken, FContainsFullScreenElementChangedToken,
-      FContentLoadingToken, FDocumentTitleChangedToken, FFrameNavigationStartingToken,
-      FFrameNavigationCompletedToken, FGotFocusToken, FHistoryChangedToken, FLostFocusToken,
-      FMoveFocusRequestedToken, FNavigationStartingToken, FNavigationCompletedToken,
-      FNewWindowRequestedToken, FPermissionRequestedToken, FProcessFailedToken,
-      FScriptDialogOpeningToken, FSourceChangedToken, FWebResourceRequestedToken,
-      FWebMessageReceivedToken, FWindowCloseRequestedToken, FZoomFactorChangedToken;
+  // Per engine event of webview2.h's lists: the control's reaction (Engine<Name>, in
+  // edge_ex_events.cpp) and the token of its registration (F<Name>Token).
+#define KRU_EDGE_EVENT(Name, Handler)                              \
+  HRESULT Engine##Name(EventHandlerTypes<Handler>::Sender* sender, \
+                       EventHandlerTypes<Handler>::Args* args);    \
+  EventRegistrationToken F##Name##Token;
+  KRU_WEBVIEW2_EVENTS(KRU_EDGE_EVENT)
+  KRU_CONTROLLER_EVENTS(KRU_EDGE_EVENT)
+#undef KRU_EDGE_EVENT
   std::map<std::string, EventRegistrationToken> FDevToolsProtocolEventReceivedTokenMap;
 
   GtkWidget* FWidget = nullptr;

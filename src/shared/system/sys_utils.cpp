@@ -1,7 +1,6 @@
 #include "shared/system/sys_utils.h"
 
 #include <dirent.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/engine/loader_client.h"
 #include "platform/system/process.h"
 #include "platform/ui/application.h"
 
@@ -106,24 +106,11 @@ std::uint32_t TSysUtils::ShellExecAsAdminAndWait(GtkWindow* /*AHandle*/,
 bool TSysUtils::CheckEdgeIsInstalled(const std::string& EdgeLoaderDllPath) {
   struct stat st;
   if (EdgeLoaderDllPath.empty() || stat(EdgeLoaderDllPath.c_str(), &st) != 0) return false;
-  // A name without "/" would make the loader search the library path instead.
-  const std::string path = EdgeLoaderDllPath.find('/') == std::string::npos
-                               ? "./" + EdgeLoaderDllPath
-                               : EdgeLoaderDllPath;
-  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!library) return false;
-  using TGetVersion = std::int32_t (*)(const char*, char**);
-  auto getVersion =
-      reinterpret_cast<TGetVersion>(dlsym(library, "GetAvailableCoreWebView2BrowserVersionString"));
-  bool installed = false;
-  if (getVersion) {
-    char* version = nullptr;
-    getVersion(nullptr, &version);
-    installed = version != nullptr && version[0] != '\0';
-    std::free(version);
-  }
-  dlclose(library);
-  return installed;
+  const engine::LoaderClient* loader = engine::LoaderClient::Load(EdgeLoaderDllPath);
+  if (!loader) return false;
+  std::string version;
+  loader->GetAvailableCoreWebView2BrowserVersionString({}, &version);
+  return !version.empty();
 }
 
 bool TSysUtils::DeleteDirectory(const std::string& DirPath) {

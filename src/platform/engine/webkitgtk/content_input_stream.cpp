@@ -1,4 +1,4 @@
-#include "platform/engine/content_input_stream.h"
+#include "platform/engine/webkitgtk/content_input_stream.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/engine/engine_core.h"
+#include "platform/engine/event_list.h"
 #include "platform/engine/webview2.h"
 
 namespace kru::engine {
@@ -24,36 +25,6 @@ inline constexpr const char* kMsgProcessId = "kru.pid";  // page -> view: (u) pi
 inline constexpr const char* kMsgPost = "kru.post";
 // page -> view: (s) URL an application document is about to open a window for
 inline constexpr const char* kMsgOpening = "kru.opening";
-
-EventRegistrationToken NextToken();
-
-// Handlers of one event, in registration order.
-template <class Handler>
-class EventList {
- public:
-  HRESULT Add(Handler handler, EventRegistrationToken* token) {
-    if (!token) return E_POINTER;
-    if (!handler) return E_INVALIDARG;
-    *token = NextToken();
-    items_.emplace_back(token->value, std::move(handler));
-    return S_OK;
-  }
-  HRESULT Remove(EventRegistrationToken token) {
-    std::erase_if(items_, [&](const auto& item) { return item.first == token.value; });
-    return S_OK;
-  }
-  bool empty() const { return items_.empty(); }
-  void clear() { items_.clear(); }
-  // Copies first: a handler may remove itself or others.
-  template <class... Args>
-  void Raise(Args&&... args) const {
-    auto copy = items_;
-    for (auto& item : copy) item.second(args...);
-  }
-
- private:
-  std::vector<std::pair<std::int64_t, Handler>> items_;
-};
 
 class HttpHeaders final : public RefCounted<ICoreWebView2HttpHeaders> {
  public:
@@ -106,7 +77,7 @@ class Environment final : public RefCounted<ICoreWebView2Environment> {
   // Creates the engine context; on failure returns null and sets *hr.
   static ComPtr<Environment> Create(const std::string& userDataFolder, const BrowserArguments& args,
                                     HRESULT* hr);
-  HRESULT CreateCoreWebView2Controller(GtkWidget* parent,
+  HRESULT CreateCoreWebView2Controller(NativeParent parent,
                                        CreateControllerCompletedHandler handler) override;
   HRESULT CreateWebResourceResponse(std::vector<std::uint8_t> content, int statusCode,
                                     const std::string& reasonPhrase, const std::string& headers,
@@ -151,38 +122,9 @@ class WebViewHost final : public RefCounted<ICoreWebView2Controller, ICoreWebVie
   HRESULT get_ZoomFactor(double* factor) override;
   HRESULT put_ZoomFactor(double factor) override;
   HRESULT MoveFocus(MoveFocusReason reason) override;
-  HRESULT get_ParentWindow(GtkWidget** parent) override;
+  HRESULT get_ParentWindow(NativeParent* parent) override;
   HRESULT NotifyParentWindowPositionChanged() override;
   HRESULT Close() override;
-  HRESULT add_ZoomFactorChanged(ControllerNotifyEventHandler h,
-                                EventRegistrationToken* t) override {
-    return zoomFactorChanged_.Add(std::move(h), t);
-  }
-  HRESULT remove_ZoomFactorChanged(EventRegistrationToken t) override {
-    return zoomFactorChanged_.Remove(t);
-  }
-  HRESULT add_MoveFocusRequested(MoveFocusRequestedEventHandler h,
-                                 EventRegistrationToken* t) override {
-    return moveFocusRequested_.Add(std::move(h), t);
-  }
-  HRESULT remove_MoveFocusRequested(EventRegistrationToken t) override {
-    return moveFocusRequested_.Remove(t);
-  }
-  HRESULT add_GotFocus(ControllerNotifyEventHandler h, EventRegistrationToken* t) override {
-    return gotFocus_.Add(std::move(h), t);
-  }
-  HRESULT remove_GotFocus(EventRegistrationToken t) override { return gotFocus_.Remove(t); }
-  HRESULT add_LostFocus(ControllerNotifyEventHandler h, EventRegistrationToken* t) override {
-    return lostFocus_.Add(std::move(h), t);
-  }
-  HRESULT remove_LostFocus(EventRegistrationToken t) override { return lostFocus_.Remove(t); }
-  HRESULT add_AcceleratorKeyPressed(AcceleratorKeyPressedEventHandler h,
-                                    EventRegistrationToken* t) override {
-    return acceleratorKeyPressed_.Add(std::move(h), t);
-  }
-  HRESULT remove_AcceleratorKeyPressed(EventRegistrationToken t) override {
-    return acceleratorKeyPressed_.Remove(t);
-  }
 
   // ICoreWebView2
   HRESULT get_Settings(ICoreWebView2Settings** settings) override;
@@ -215,29 +157,15 @@ class WebViewHost final : public RefCounted<ICoreWebView2Controller, ICoreWebVie
   HRESULT GetDevToolsProtocolEventReceiver(
       const std::string& eventName, ICoreWebView2DevToolsProtocolEventReceiver** receiver) override;
 
-#define KRU_EVENT(Name, Handler, member)                              \
+#define KRU_EVENT(Name, Handler)                                      \
   HRESULT add_##Name(Handler h, EventRegistrationToken* t) override { \
-    return member.Add(std::move(h), t);                               \
+    return events_.Name.Add(std::move(h), t);                         \
   }                                                                   \
   HRESULT remove_##Name(EventRegistrationToken t) override {          \
-    return member.Remove(t);                                          \
+    return events_.Name.Remove(t);                                    \
   }
-  KRU_EVENT(NavigationStarting, NavigationStartingEventHandler, navigationStarting_)
-  KRU_EVENT(NavigationCompleted, NavigationCompletedEventHandler, navigationCompleted_)
-  KRU_EVENT(SourceChanged, SourceChangedEventHandler, sourceChanged_)
-  KRU_EVENT(HistoryChanged, WebViewNotifyEventHandler, historyChanged_)
-  KRU_EVENT(ContentLoading, ContentLoadingEventHandler, contentLoading_)
-  KRU_EVENT(DocumentTitleChanged, WebViewNotifyEventHandler, documentTitleChanged_)
-  KRU_EVENT(NewWindowRequested, NewWindowRequestedEventHandler, newWindowRequested_)
-  KRU_EVENT(FrameNavigationStarting, NavigationStartingEventHandler, frameNavigationStarting_)
-  KRU_EVENT(FrameNavigationCompleted, NavigationCompletedEventHandler, frameNavigationCompleted_)
-  KRU_EVENT(WebResourceRequested, WebResourceRequestedEventHandler, webResourceRequested_)
-  KRU_EVENT(ScriptDialogOpening, ScriptDialogOpeningEventHandler, scriptDialogOpening_)
-  KRU_EVENT(PermissionRequested, PermissionRequestedEventHandler, permissionRequested_)
-  KRU_EVENT(ProcessFailed, ProcessFailedEventHandler, processFailed_)
-  KRU_EVENT(WebMessageReceived, WebMessageReceivedEventHandler, webMessageReceived_)
-  KRU_EVENT(ContainsFullScreenElementChanged, WebViewNotifyEventHandler, fullScreenChanged_)
-  KRU_EVENT(WindowCloseRequested, WebViewNotifyEventHandler, windowCloseRequested_)
+  KRU_WEBVIEW2_EVENTS(KRU_EVENT)
+  KRU_CONTROLLER_EVENTS(KRU_EVENT)
 #undef KRU_EVENT
 
  private:
@@ -329,27 +257,20 @@ class WebViewHost final : public RefCounted<ICoreWebView2Controller, ICoreWebVie
   std::vector<OpeningNote> openingNotes_;  // windows the application's documents asked for
   bool TakeOpeningNote(const std::string& publicUri);
 
-  EventList<ControllerNotifyEventHandler> zoomFactorChanged_;
-  EventList<MoveFocusRequestedEventHandler> moveFocusRequested_;
-  EventList<ControllerNotifyEventHandler> gotFocus_;
-  EventList<ControllerNotifyEventHandler> lostFocus_;
-  EventList<AcceleratorKeyPressedEventHandler> acceleratorKeyPressed_;
-  EventList<NavigationStartingEventHandler> navigationStarting_;
-  EventList<NavigationCompletedEventHandler> navigationCompleted_;
-  EventList<SourceChangedEventHandler> sourceChanged_;
-  EventList<WebViewNotifyEventHandler> historyChanged_;
-  EventList<ContentLoadingEventHandler> contentLoading_;
-  EventList<WebViewNotifyEventHandler> documentTitleChanged_;
-  EventList<NewWindowRequestedEventHandler> newWindowRequested_;
-  EventList<NavigationStartingEventHandler> frameNavigationStarting_;
-  EventList<NavigationCompletedEventHandler> frameNavigationCompleted_;
-  EventList<WebResourceRequestedEventHandler> webResourceRequested_;
-  EventList<ScriptDialogOpeningEventHandler> scriptDialogOpening_;
-  EventList<PermissionRequestedEventHandler> permissionRequested_;
-  EventList<ProcessFailedEventHandler> processFailed_;
-  EventList<WebMessageReceivedEventHandler> webMessageReceived_;
-  EventList<WebViewNotifyEventHandler> fullScreenChanged_;
-  EventList<WebViewNotifyEventHandler> windowCloseRequested_;
+  // The handlers of each event of webview2.h's lists, under the event's name.
+  struct Events {
+#define KRU_EVENT(Name, Handler) EventList<Handler> Name;
+    KRU_WEBVIEW2_EVENTS(KRU_EVENT)
+    KRU_CONTROLLER_EVENTS(KRU_EVENT)
+#undef KRU_EVENT
+    void clear() {
+#define KRU_EVENT(Name, Handler) Name.clear();
+      KRU_WEBVIEW2_EVENTS(KRU_EVENT)
+      KRU_CONTROLLER_EVENTS(KRU_EVENT)
+#undef KRU_EVENT
+    }
+  };
+  Events events_;
 };
 
 // Values survive the view; they are applied to the view while it exists.

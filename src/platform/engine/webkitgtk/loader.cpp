@@ -9,7 +9,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/engine/engine_internal.h"
+#include "platform/engine/webkitgtk/engine_internal.h"
 
 #define KRU_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -85,7 +85,7 @@ gboolean CompleteEnvironment(gpointer data) {
   std::unique_ptr<PendingEnvironment> pending(static_cast<PendingEnvironment*>(data));
   HRESULT hr = S_OK;
   ComPtr<Environment> env = Environment::Create(pending->userDataFolder, pending->args, &hr);
-  pending->handler(hr, env.get());
+  CallHandler(pending->handler, hr, env.get());
   return G_SOURCE_REMOVE;
 }
 
@@ -99,11 +99,6 @@ void RunOnMainLoop(GSourceFunc fn, gpointer data) {
 }
 
 }  // namespace
-
-EventRegistrationToken NextToken() {
-  static std::atomic<std::int64_t> counter{0};
-  return EventRegistrationToken{++counter};
-}
 
 std::string WebExtensionDirectory() {
   static const std::string dir = [] {
@@ -260,8 +255,9 @@ Environment::~Environment() {
   if (context_) g_object_unref(context_);
 }
 
-HRESULT Environment::CreateCoreWebView2Controller(GtkWidget* parent,
+HRESULT Environment::CreateCoreWebView2Controller(NativeParent nativeParent,
                                                   CreateControllerCompletedHandler handler) {
+  auto* parent = static_cast<GtkWidget*>(nativeParent);
   if (!parent) return E_INVALIDARG;
   if (!GTK_IS_CONTAINER(parent)) return E_INVALIDARG;
   if (!handler) return E_POINTER;
@@ -283,7 +279,7 @@ HRESULT Environment::CreateCoreWebView2Controller(GtkWidget* parent,
           host = WebViewHost::Create(p->env.get(), p->parent, &hr);
         }
         g_object_unref(p->parent);
-        p->handler(hr, host.get());
+        CallHandler(p->handler, hr, host.get());
         return G_SOURCE_REMOVE;
       },
       pending);

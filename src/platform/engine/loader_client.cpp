@@ -1,0 +1,76 @@
+#include "platform/engine/loader_client.h"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace kru::engine {
+
+namespace {
+
+template <class Function>
+Function Export(void* library, const char* name) {
+  return reinterpret_cast<Function>(::dlsym(library, name));
+}
+
+// Version exports hand out malloc()ed text.
+HRESULT TakeVersion(HRESULT hr, char* text, std::string* version) {
+  *version = text ? text : "";
+  std::free(text);
+  return hr;
+}
+
+}  // namespace
+
+const LoaderClient* LoaderClient::Load(const std::string& path) {
+  static std::mutex lock;
+  static std::map<std::string, std::unique_ptr<LoaderClient>> loaded;
+  if (path.empty()) return nullptr;
+  const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+  std::lock_guard guard(lock);
+  if (auto it = loaded.find(file); it != loaded.end()) return it->second.get();
+  void* library = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!library) return nullptr;
+  std::unique_ptr<LoaderClient> client(new LoaderClient());
+  client->create_ =
+      Export<PFN_CreateCoreWebView2Environment>(library, "CreateCoreWebView2Environment");
+  client->browserVersion_ = Export<PFN_GetCoreWebView2BrowserVersionString>(
+      library, "GetCoreWebView2BrowserVersionString");
+  client->availableVersion_ = Export<PFN_GetAvailableCoreWebView2BrowserVersionString>(
+      library, "GetAvailableCoreWebView2BrowserVersionString");
+  client->compare_ = Export<PFN_CompareBrowserVersions>(library, "CompareBrowserVersions");
+  return loaded.emplace(file, std::move(client)).first->second.get();
+}
+
+HRESULT LoaderClient::CreateCoreWebView2Environment(
+    const CreateEnvironmentCompletedHandler& handler) const {
+  return create_ ? create_(&handler) : E_FAIL;
+}
+
+HRESULT LoaderClient::GetCoreWebView2BrowserVersionString(
+    const std::string& browserExecutableFolder, std::string* version) const {
+  if (!browserVersion_ || !version) return E_FAIL;
+  char* text = nullptr;
+  const HRESULT hr = browserVersion_(
+      browserExecutableFolder.empty() ? nullptr : browserExecutableFolder.c_str(), &text);
+  return TakeVersion(hr, text, version);
+}
+
+HRESULT LoaderClient::GetAvailableCoreWebView2BrowserVersionString(
+    const std::string& browserExecutableFolder, std::string* version) const {
+  if (!availableVersion_ || !version) return E_FAIL;
+  char* text = nullptr;
+  const HRESULT hr = availableVersion_(
+      browserExecutableFolder.empty() ? nullptr : browserExecutableFolder.c_str(), &text);
+  return TakeVersion(hr, text, version);
+}
+
+HRESULT LoaderClient::CompareBrowserVersions(const std::string& v1, const std::string& v2,
+                                             int* result) const {
+  return compare_ ? compare_(v1.c_str(), v2.c_str(), result) : E_FAIL;
+}
+
+}  // namespace kru::engine

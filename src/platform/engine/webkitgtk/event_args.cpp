@@ -1,0 +1,15 @@
+#include "platform/engine/webkitgtk/event_args.h"
+
+#include <nlohmann/json.hpp>
+
+namespace kru::engine {
+
+HRESULT WebMessageReceivedArgs::TryGetWebMessageAsString(std::string* v) {
+  if (!v) return E_POINTER;
+  auto parsed = nlohmann::json::parse(json_, nullptr, false);
+  if (parsed.is_discarded() || !parsed.is_string()) return E_INVALIDARG;
+  *v = parsed.get<std::string>();
+  return S_OK;
+}
+
+}  // namespace kru::engine

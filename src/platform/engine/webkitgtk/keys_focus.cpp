@@ -1,0 +1,128 @@
+// Keyboard, wheel and focus: accelerator keys, zoom steps and focus moving in and out.
+#include "platform/engine/webkitgtk/engine_internal.h"
+#include "platform/engine/webkitgtk/event_args.h"
+
+namespace kru::engine {
+
+void WebViewHost::ChangeZoom(double factor) {
+  if (!closed()) webkit_web_view_set_zoom_level(view_, factor);
+}
+
+bool WebViewHost::HandleKey(GdkEventKey* event) {
+  const bool up = event->type == GDK_KEY_RELEASE;
+  // A key the page left unhandled comes through the view a second time (WebKit hands
+  // it back to GTK): it was seen already.
+  const SeenKey key{event->time, event->keyval, event->type, event->hardware_keycode};
+  if (std::find(seenKeys_.begin(), seenKeys_.end(), key) != seenKeys_.end()) return false;
+  // WebKit answers within moments; ten seconds of history is plenty.
+  std::erase_if(seenKeys_, [&](const SeenKey& k) { return event->time - k.time > 10000u; });
+  seenKeys_.push_back(key);
+  if (!up && (event->keyval == GDK_KEY_Tab || event->keyval == GDK_KEY_ISO_Left_Tab)) ++tabPresses_;
+  const bool ctrl = (event->state & GDK_CONTROL_MASK) != 0;
+  const bool alt = (event->state & GDK_MOD1_MASK) != 0;
+  const bool shift = (event->state & GDK_SHIFT_MASK) != 0;
+  if (!events_.AcceleratorKeyPressed.empty() && IsAcceleratorKey(event->keyval, ctrl, alt)) {
+    // Windows reports keys typed with Alt (and F10) as system keys.
+    const bool system = alt || event->keyval == GDK_KEY_F10;
+    const KeyEventKind kind = system
+                                  ? (up ? KeyEventKind::SystemKeyUp : KeyEventKind::SystemKeyDown)
+                                  : (up ? KeyEventKind::KeyUp : KeyEventKind::KeyDown);
+    const unsigned scan = event->hardware_keycode >= 8 ? event->hardware_keycode - 8u : 0u;
+    auto args =
+        MakeCom<AcceleratorKeyPressedArgs>(kind, VirtualKeyFromKeyval(event->keyval),
+                                           KeyLParam(scan, IsExtendedKey(event->keyval), alt, up),
+                                           (shift ? 1u : 0u) | (ctrl ? 2u : 0u) | (alt ? 4u : 0u));
+    events_.AcceleratorKeyPressed.Raise(static_cast<ICoreWebView2Controller*>(this), args.get());
+    if (args->handled || closed()) return true;
+  }
+  if (!up && ctrl && !alt && settings_->zoomControl) {
+    switch (event->keyval) {
+      case GDK_KEY_plus:
+      case GDK_KEY_equal:
+      case GDK_KEY_KP_Add:
+        ChangeZoom(NextZoomStep(webkit_web_view_get_zoom_level(view_), +1));
+        return true;
+      case GDK_KEY_minus:
+      case GDK_KEY_KP_Subtract:
+        ChangeZoom(NextZoomStep(webkit_web_view_get_zoom_level(view_), -1));
+        return true;
+      case GDK_KEY_0:
+      case GDK_KEY_KP_0:
+        ChangeZoom(1.0);
+        return true;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+gboolean WebViewHost::OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
+  auto* self = static_cast<WebViewHost*>(data);
+  ComPtr<WebViewHost> keep(self);
+  return self->HandleKey(event) ? TRUE : FALSE;
+}
+
+gboolean WebViewHost::OnScroll(GtkWidget*, GdkEventScroll* event, gpointer data) {
+  auto* self = static_cast<WebViewHost*>(data);
+  if (!(event->state & GDK_CONTROL_MASK) || !self->settings_->zoomControl) return FALSE;
+  int direction = 0;
+  if (event->direction == GDK_SCROLL_UP) direction = +1;
+  if (event->direction == GDK_SCROLL_DOWN) direction = -1;
+  if (event->direction == GDK_SCROLL_SMOOTH)
+    direction = event->delta_y < 0 ? +1 : (event->delta_y > 0 ? -1 : 0);
+  if (direction != 0)
+    self->ChangeZoom(NextZoomStep(webkit_web_view_get_zoom_level(self->view_), direction));
+  return TRUE;
+}
+
+gboolean WebViewHost::OnFocusIn(GtkWidget*, GdkEventFocus*, gpointer data) {
+  auto* self = static_cast<WebViewHost*>(data);
+  ComPtr<WebViewHost> keep(self);
+  self->events_.GotFocus.Raise(static_cast<ICoreWebView2Controller*>(self), nullptr);
+  return FALSE;
+}
+
+// When tabbing leaves the last (or first) element of the page, WebKit hands the focus
+// back to the window with gtk_widget_child_focus(), which emits "focus" on the
+// toplevel while the view still has the focus: that is the request to move focus.
+void WebViewHost::OnHierarchyChanged(GtkWidget* widget, GtkWidget*, gpointer data) {
+  auto* self = static_cast<WebViewHost*>(data);
+  GtkWidget* toplevel = gtk_widget_get_toplevel(widget);
+  if (!gtk_widget_is_toplevel(toplevel)) toplevel = nullptr;
+  if (toplevel == self->toplevel_) return;
+  if (self->toplevel_ && self->toplevelFocusHandler_) {
+    g_signal_handler_disconnect(self->toplevel_, self->toplevelFocusHandler_);
+  }
+  self->toplevelFocusHandler_ = 0;
+  self->toplevel_ = toplevel;
+  if (toplevel)
+    self->toplevelFocusHandler_ =
+        g_signal_connect(toplevel, "focus", G_CALLBACK(&OnToplevelFocus), self);
+}
+
+gboolean WebViewHost::OnToplevelFocus(GtkWidget* toplevel, GtkDirectionType direction,
+                                      gpointer data) {
+  auto* self = static_cast<WebViewHost*>(data);
+  if (self->closed() || !GTK_IS_WINDOW(toplevel)) return FALSE;
+  if (direction != GTK_DIR_TAB_FORWARD && direction != GTK_DIR_TAB_BACKWARD) return FALSE;
+  if (gtk_window_get_focus(GTK_WINDOW(toplevel)) != GTK_WIDGET(self->view_)) return FALSE;
+  // WebKit gives the focus away, and the Tab it left unhandled reaches the window's own
+  // focus search too: one request per Tab press.
+  if (self->tabPresses_ == self->moveFocusTabPress_ && self->moveFocusTabPress_ != 0) return FALSE;
+  self->moveFocusTabPress_ = self->tabPresses_ == 0 ? ~0ull : self->tabPresses_;
+  ComPtr<WebViewHost> keep(self);
+  auto args = MakeCom<MoveFocusRequestedArgs>(
+      direction == GTK_DIR_TAB_FORWARD ? MoveFocusReason::Next : MoveFocusReason::Previous);
+  self->events_.MoveFocusRequested.Raise(static_cast<ICoreWebView2Controller*>(self), args.get());
+  return args->handled ? TRUE : FALSE;
+}
+
+gboolean WebViewHost::OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer data) {
+  auto* self = static_cast<WebViewHost*>(data);
+  ComPtr<WebViewHost> keep(self);
+  self->events_.LostFocus.Raise(static_cast<ICoreWebView2Controller*>(self), nullptr);
+  return FALSE;
+}
+
+}  // namespace kru::engine
