@@ -16,8 +16,14 @@ Function Export(void* library, const char* name) {
   return reinterpret_cast<Function>(::dlsym(library, name));
 }
 
-// Version exports hand out malloc()ed text.
-HRESULT TakeVersion(HRESULT hr, char* text, std::string* version) {
+// Calls one of the version exports, which hand out malloc()ed text.
+template <class VersionExport>
+HRESULT ReadVersion(VersionExport exported, const std::string& browserExecutableFolder,
+                    std::string* version) {
+  if (!exported || !version) return E_FAIL;
+  char* text = nullptr;
+  const HRESULT hr =
+      exported(browserExecutableFolder.empty() ? nullptr : browserExecutableFolder.c_str(), &text);
   *version = text ? text : "";
   std::free(text);
   return hr;
@@ -52,20 +58,12 @@ HRESULT LoaderClient::CreateCoreWebView2Environment(
 
 HRESULT LoaderClient::GetCoreWebView2BrowserVersionString(
     const std::string& browserExecutableFolder, std::string* version) const {
-  if (!browserVersion_ || !version) return E_FAIL;
-  char* text = nullptr;
-  const HRESULT hr = browserVersion_(
-      browserExecutableFolder.empty() ? nullptr : browserExecutableFolder.c_str(), &text);
-  return TakeVersion(hr, text, version);
+  return ReadVersion(browserVersion_, browserExecutableFolder, version);
 }
 
 HRESULT LoaderClient::GetAvailableCoreWebView2BrowserVersionString(
     const std::string& browserExecutableFolder, std::string* version) const {
-  if (!availableVersion_ || !version) return E_FAIL;
-  char* text = nullptr;
-  const HRESULT hr = availableVersion_(
-      browserExecutableFolder.empty() ? nullptr : browserExecutableFolder.c_str(), &text);
-  return TakeVersion(hr, text, version);
+  return ReadVersion(availableVersion_, browserExecutableFolder, version);
 }
 
 HRESULT LoaderClient::CompareBrowserVersions(const std::string& v1, const std::string& v2,
