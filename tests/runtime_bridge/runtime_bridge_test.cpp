@@ -113,6 +113,22 @@ class TRunningApp {
     return json::parse(caption.substr(prefix.size()), nullptr, false);
   }
 
+  // Polls until step `step` reports `expected` (the step may report an older value first),
+  // and returns what it last reported.
+  json WaitStepResult(int step, const json& expected, double seconds = 60) {
+    const std::string prefix = "kru-test " + std::to_string(step) + " ";
+    json last;
+    WaitUntil(
+        [&] {
+          const std::string caption = Caption();
+          if (caption.rfind(prefix, 0) == 0)
+            last = json::parse(caption.substr(prefix.size()), nullptr, false);
+          return last == expected || !process_->Running();
+        },
+        seconds);
+    return last;
+  }
+
   // Brings the window to the front (back from minimized, too) and waits until it is
   // mapped and active.
   bool Activate() {
@@ -428,6 +444,12 @@ TEST_F(RuntimeBridge, GetArgsGivesTheExecutableAndItsArguments) {
 
 TEST_F(RuntimeBridge, SecondaryWindowOpensTheUrlOfItsCommandLine) {
   const fs::path exe = Pack("args");
+  // Without a running instance the same command line is an ordinary start: its own start
+  // page, not the page the command line names.
+  TRunningApp& alone = Start(exe, {kAppID, "file:///second.html"});
+  EXPECT_EQ(alone.WaitStep(0)["args"],
+            (json{fs::canonical(exe).string(), kAppID, "file:///second.html"}));
+
   TRunningApp& app = Start(exe, {kAppID, "file:///second.html"});
   std::string caption;
   ASSERT_TRUE(WaitUntil(
@@ -454,11 +476,11 @@ TEST_F(RuntimeBridge, CloseButtonLeavesOpenAPageThatRefuses) {
   EXPECT_EQ(app.WaitStep(0), "ready");
   app.Press("alt+F4");
   // The page was asked once and said no: the window stays.
-  EXPECT_EQ(app.WaitStep(0), (json{{"asked", 1}}));
+  EXPECT_EQ(app.WaitStepResult(0, json{{"asked", 1}}), (json{{"asked", 1}}));
   EXPECT_FALSE(WaitUntil([&] { return !app.Process().Running(); }, 3));
   EXPECT_FALSE(app.Window().empty());
   app.Press("alt+F4");
-  EXPECT_EQ(app.WaitStep(0), (json{{"asked", 2}}));
+  EXPECT_EQ(app.WaitStepResult(0, json{{"asked", 2}}), (json{{"asked", 2}}));
   EXPECT_TRUE(app.Process().Running());
 
   // When the page itself agrees, the application ends.
