@@ -11,12 +11,12 @@
 #include <string>
 
 #include "shared/security/app_password.h"
-#include "startup_fixture.h"
+#include "support/startup_fixture.h"
 
 namespace kru {
 namespace {
 
-using namespace uitest;
+using namespace test;
 
 constexpr const char* kBasicIni = "[App]\nID=kru.test.app\nName=Kru Test App\nDirName=app\n";
 
@@ -219,7 +219,7 @@ TEST_F(StartupUi, InstallerThatSucceedsLeadsToAFreshStart) {
   EXPECT_FALSE(fs::exists(DataDir("kru.test.app") + "WebView2Installer.exe"));
 
   // The engine's environment, as the installer (a child of the runtime) saw it.
-  const std::string env = ReadFile(dir_ + "/installer.env");
+  const std::string env = ReadAll(dir_ + "/installer.env");
   EXPECT_NE(env.find("WEBVIEW2_USER_DATA_FOLDER=" + DataDir("kru.test.app") + "Win64/\n"),
             std::string::npos);
   EXPECT_NE(env.find("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS=--disable-logging "
@@ -236,11 +236,11 @@ TEST_F(StartupUi, AnExistingLoaderIsUsedUnchanged) {
   fs::create_directories(DataDir("kru.test.app") + "Win64");
   const std::string loader = DataDir("kru.test.app") + "Win64/WebView2LoaderWin64.dll";
   fs::copy_file(kGoodLoader, loader);
-  const std::string before = ReadFile(loader);
+  const std::string before = ReadAll(loader);
   TProcess& p = Start(Package(kBasicIni, {{"WebView2LoaderWin64.dll", kEmptyLoader}}));
   EXPECT_FALSE(WaitWindow("Kru Test App", p.Pid()).empty());
   EXPECT_TRUE(FindWindows("Confirm", p.Pid()).empty());
-  EXPECT_EQ(ReadFile(loader), before);
+  EXPECT_EQ(ReadAll(loader), before);
 }
 
 TEST_F(StartupUi, InstallerThatFailsEndsWithAMessageAndDeletesTheDataFolder) {
