@@ -2,7 +2,8 @@
 # build folder). Every test runs with the options below; tests that start the WebKit
 # engine get theirs from kru_sanitizer_env(ENGINE).
 
-add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
+# -O1 keeps the reports' stacks whole and builds faster than the optimised build.
+add_compile_options(-O1 -fsanitize=address,undefined -fno-omit-frame-pointer)
 add_link_options(-fsanitize=address,undefined)
 
 # The WebKit web process is not instrumented but loads our engine library as its
