@@ -16,6 +16,7 @@ endif()
 
 set(_kru_supp ${CMAKE_SOURCE_DIR}/tests/support/sanitizers)
 set(_kru_ubsan UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=${_kru_supp}/ubsan.supp)
+set(_kru_lsan LSAN_OPTIONS=suppressions=${_kru_supp}/lsan.supp)
 
 # kru_sanitizer_env(<var> [ENGINE]): the environment a test runs with, as `env` arguments.
 # LeakSanitizer cannot trace the threads WebKit keeps, so it is off where the engine runs.
@@ -24,7 +25,7 @@ function(kru_sanitizer_env var)
   if(arg_ENGINE)
     set(env LD_PRELOAD=${KRU_ASAN_RUNTIME} ASAN_OPTIONS=detect_leaks=0 ${_kru_ubsan})
   else()
-    set(env ASAN_OPTIONS=detect_leaks=1 ${_kru_ubsan})
+    set(env ASAN_OPTIONS=detect_leaks=1 ${_kru_lsan} ${_kru_ubsan})
   endif()
   set(${var} ${env} PARENT_SCOPE)
 endfunction()
