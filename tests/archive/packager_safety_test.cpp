@@ -11,7 +11,8 @@
 #include <thread>
 
 #include "packager_support.h"
-#include "test_support.h"
+#include "support/files.h"
+#include "support/process.h"
 
 namespace kru {
 namespace {

@@ -19,14 +19,15 @@
 #include <string>
 #include <vector>
 
-#include "ui_support.h"
+#include "support/files.h"
+#include "support/windows.h"
 
 namespace kru {
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using namespace uitest;
+using namespace test;
 
 constexpr char kAppID[] = "kru.test.bridge";
 constexpr char kAppName[] = "Bridge Test";
@@ -38,11 +39,6 @@ bool Has(const std::string& text, const std::string& part) {
 std::string Trimmed(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   return text;
-}
-
-void WriteText(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
 }
 
 // What the window manager says about the main window.
@@ -217,9 +213,9 @@ class RuntimeBridge : public ::testing::Test {
     const fs::path project = dir_ / ("project-" + scenario);
     fs::create_directories(project);
     fs::copy(KRU_FIXTURE_APP_DIR, project / "site", fs::copy_options::recursive);
-    WriteText(project / "site" / "scenario.js", "window.KRU_SCENARIO = \"" + scenario + "\";\n");
-    WriteText(project / "kru.ini", std::string("[App]\r\nID=") + kAppID + "\r\nName=" + kAppName +
-                                       "\r\nDirName=site\r\nDynamicAppTitle=1\r\n" + settings);
+    WriteAll(project / "site" / "scenario.js", "window.KRU_SCENARIO = \"" + scenario + "\";\n");
+    WriteAll(project / "kru.ini", std::string("[App]\r\nID=") + kAppID + "\r\nName=" + kAppName +
+                                      "\r\nDirName=site\r\nDynamicAppTitle=1\r\n" + settings);
     const fs::path exe = dir_ / ("BridgeApp-" + scenario);
     int exitCode = -1;
     const std::string output =
