@@ -139,9 +139,9 @@ TEST(EngineStorage, LocalStorageAndIndexedDbSurviveARestart) {
 // Response bodies the engine pulls piece by piece: read off the main thread, the
 // request's Range header in, 206 with its headers out, a failing read fails the load.
 TEST(EngineStreams, LazyBodiesRangesAndFailures) {
-  TempDir data;
+  TTempDir data("kru-engine");
   ExpectAllPass(
-      RunHost("stream", data.path(), ""),
+      RunHost("stream", data.Path().string(), ""),
       {"stream-whole", "stream-range", "stream-failure-fails-load", "stream-read-off-main-thread"});
 }
 

@@ -155,8 +155,8 @@ int JoinInChild(const std::string& id) {
 }
 
 TEST(SingleInstanceLock, JoiningTakesAShareOnlyWhenAnotherProcessHoldsIt) {
-  TempDir dir;
-  g_setenv("XDG_RUNTIME_DIR", dir.path().c_str(), TRUE);
+  TTempDir dir;
+  g_setenv("XDG_RUNTIME_DIR", dir.Path().string().c_str(), TRUE);
   const std::string id = "kru.test/join";
   // Nobody holds it: nothing joined, nothing taken, so the start after it comes first.
   EXPECT_EQ(JoinInChild(id), int(TLockResult::Acquired));
@@ -236,7 +236,7 @@ TEST(SysUtils, DeleteDirectoryRemovesTheTreeButNeverFollowsLinks) {
 }
 
 TEST(PrivateFiles, AFileIsReplacedUnlessItHoldsExactlyTheContent) {
-  TempDir dir;
+  TTempDir dir;
   const std::string path = dir / "lib.so";
   const std::string other = dir / "other.so";
   WriteFile(other, "other");
@@ -268,7 +268,7 @@ TEST(PrivateFiles, AFileIsReplacedUnlessItHoldsExactlyTheContent) {
   EXPECT_TRUE(FileHoldsExactly(other, "content"));  // the link was replaced, not followed
   EXPECT_TRUE(FileHoldsExactly(path, "new"));
   // Nothing but the file is left in the folder.
-  GDir* listing = g_dir_open(dir.path().c_str(), 0, nullptr);
+  GDir* listing = g_dir_open(dir.Path().string().c_str(), 0, nullptr);
   int entries = 0;
   while (g_dir_read_name(listing)) ++entries;
   g_dir_close(listing);
@@ -277,7 +277,7 @@ TEST(PrivateFiles, AFileIsReplacedUnlessItHoldsExactlyTheContent) {
 }
 
 TEST(PrivateFiles, FoldersAreMadePrivateAndKeptWithTheirContent) {
-  TempDir dir;
+  TTempDir dir;
   const std::string fresh = dir / "a/b/app/";
   EXPECT_EQ(EnsurePrivateFolder(fresh), TFolderResult::Created);
   struct stat st;
@@ -299,8 +299,8 @@ TEST(PrivateFiles, FoldersAreMadePrivateAndKeptWithTheirContent) {
 }
 
 TEST(PrivateFiles, LimitsAreThoseOfTheSystem) {
-  TempDir dir;
-  EXPECT_EQ(MaxFileNameLength(dir.path()), 255u);
+  TTempDir dir;
+  EXPECT_EQ(MaxFileNameLength(dir.Path().string()), 255u);
   EXPECT_EQ(MaxFileNameLength(dir / "not/there/yet/"), 255u);
   // One environment entry of 128 KiB (its zero included) is what Linux lets a program inherit.
   EXPECT_EQ(MaxEnvironmentEntryLength(), 32u * static_cast<unsigned>(sysconf(_SC_PAGESIZE)) - 1);
