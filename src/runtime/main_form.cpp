@@ -57,11 +57,10 @@ void TMainForm::CreateBrowser() {
   FBrowserExternalModule->SetExeZip(ExeZip.get());
 
   const std::vector<std::string>& commandLine = CommandLineArgs();
-  FBrowserForm = HostBrowserForm(
-      GTK_CONTAINER(ClientArea()), ExeZip.get(), *ProjectINI, AppDirName, AppID, AppIndexHtml,
-      {commandLine.begin() + (commandLine.empty() ? 0 : 1), commandLine.end()});
+  FBrowserForm =
+      HostBrowserForm(ClientArea(), ExeZip.get(), *ProjectINI, AppDirName, AppID, AppIndexHtml,
+                      {commandLine.begin() + (commandLine.empty() ? 0 : 1), commandLine.end()});
   FStartPageURL = FBrowserForm->StartPageURL();
-  gtk_widget_show(FBrowserForm->Widget());
 
   ConnectBrowserExternalModule(*FBrowserExternalModule, *this, *FBrowserForm);
   FBrowserForm->EdgeBrowser().OnDocumentTitleChanged = [this](TCustomEdgeBrowser&,
