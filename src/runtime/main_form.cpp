@@ -60,10 +60,9 @@ void TMainForm::CreateBrowser() {
   const std::vector<std::string>& commandLine = CommandLineArgs();
   std::vector<std::string> arguments;
   if (IsSecondaryWindowCommandLine()) arguments.assign(commandLine.begin() + 1, commandLine.end());
-  FBrowserForm = HostBrowserForm(GTK_CONTAINER(ClientArea()), ExeZip.get(), *ProjectINI, AppDirName,
-                                 AppID, AppIndexHtml, arguments);
+  FBrowserForm = HostBrowserForm(ClientArea(), ExeZip.get(), *ProjectINI, AppDirName, AppID,
+                                 AppIndexHtml, arguments);
   FStartPageURL = FBrowserForm->StartPageURL();
-  gtk_widget_show(FBrowserForm->Widget());
 
   ConnectBrowserExternalModule(*FBrowserExternalModule, *this, *FBrowserForm);
   FBrowserForm->EdgeBrowser().OnDocumentTitleChanged = [this](TCustomEdgeBrowser&,

@@ -1,14 +1,13 @@
 #include "shared/system/sys_utils.h"
 
-#include <dirent.h>
 #include <dlfcn.h>
-#include <fcntl.h>
+#include <glib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <vector>
 
+#include "platform/system/folder_tree.h"
 #include "platform/system/process.h"
 #include "platform/ui/application.h"
 
@@ -24,34 +23,6 @@ std::string WithDelimiter(std::string path) {
 // pkexec's own codes for a refused or dismissed authentication.
 constexpr long long kPkexecNotAuthorized = 126;
 constexpr long long kPkexecCannotAuthenticate = 127;
-
-bool RemoveTreeAt(int parentFd, const char* name) {
-  const int fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  DIR* dir = fdopendir(fd);
-  if (!dir) {
-    close(fd);
-    return false;
-  }
-  bool ok = true;
-  while (dirent* entry = readdir(dir)) {
-    const std::string child = entry->d_name;
-    if (child == "." || child == "..") continue;
-    struct stat st;
-    if (fstatat(fd, child.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      ok = false;
-      continue;
-    }
-    if (S_ISDIR(st.st_mode)) {
-      if (!RemoveTreeAt(fd, child.c_str()) || unlinkat(fd, child.c_str(), AT_REMOVEDIR) != 0)
-        ok = false;
-    } else if (unlinkat(fd, child.c_str(), 0) != 0) {
-      ok = false;
-    }
-  }
-  closedir(dir);
-  return ok;
-}
 
 }  // namespace
 
@@ -90,7 +61,7 @@ bool TSysUtils::ShellExec(const std::string& FilePath, const std::string& Argume
   return OpenWithDefaultHandler(FilePath);
 }
 
-std::uint32_t TSysUtils::ShellExecAsAdminAndWait(GtkWindow* /*AHandle*/,
+std::uint32_t TSysUtils::ShellExecAsAdminAndWait(TNativeWindow /*AHandle*/,
                                                  const std::string& FilePath,
                                                  const std::string& Params) {
   std::vector<std::string> argv;
@@ -127,13 +98,7 @@ bool TSysUtils::CheckEdgeIsInstalled(const std::string& EdgeLoaderDllPath) {
 }
 
 bool TSysUtils::DeleteDirectory(const std::string& DirPath) {
-  std::string path = DirPath;
-  // A trailing "/" would make the type test follow a link.
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  struct stat st;
-  if (path.empty() || lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  const bool ok = RemoveTreeAt(AT_FDCWD, path.c_str());
-  return rmdir(path.c_str()) == 0 && ok;
+  return DeleteFolderTree(DirPath);
 }
 
 }  // namespace kru
