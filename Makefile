@@ -1,9 +1,11 @@
 # Thin driver around CMake: `make` builds, `make test` builds and runs every test,
-# `make demo` packs and runs the example application.
+# `make test-sanitize` does the same under AddressSanitizer and UndefinedBehaviorSanitizer
+# in its own build folder, `make demo` packs and runs the example application.
 BUILD_DIR ?= build
+SANITIZE_DIR ?= build-sanitize
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup configure build test demo bench clean format
+.PHONY: all setup configure build test test-sanitize demo bench clean format
 
 all: build
 
@@ -19,6 +21,13 @@ build: configure
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
+# Tests without a time limit of their own get five minutes.
+test-sanitize: setup
+	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DKRU_SANITIZE=ON -DKRU_BUILD_BENCH=OFF >/dev/null
+	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	@cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
 demo: build
 	@scripts/demo.sh $(BUILD_DIR)
 
@@ -29,4 +38,4 @@ format:
 	@find src tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	@rm -rf $(BUILD_DIR)
+	@rm -rf $(BUILD_DIR) $(SANITIZE_DIR)

@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
-# Runs every benchmark program of a build: scripts/bench.sh BUILD_DIR
+# Runs every benchmark program of a build, as listed by the build: scripts/bench.sh BUILD_DIR
 set -euo pipefail
 build_dir="${1:-build}"
-shopt -s nullglob
-benches=("$build_dir"/bin/bench_*)
-if [ ${#benches[@]} -eq 0 ]; then
-  echo "No benchmark programs in $build_dir/bin (build first)." >&2
+list="$build_dir/bench/benchmarks.txt"
+if [ ! -s "$list" ]; then
+  echo "No benchmark list at $list (build first, with KRU_BUILD_BENCH=ON)." >&2
   exit 1
 fi
+mapfile -t benches <"$list"
 failed=0
 for bench in "${benches[@]}"; do
-  [ -x "$bench" ] && [ -f "$bench" ] || continue
+  [ -n "$bench" ] || continue
   echo "=== $(basename "$bench")"
   "$bench" || { echo "$(basename "$bench") failed" >&2; failed=1; }
 done

@@ -28,6 +28,7 @@ std::string AppDirName;
 std::string AppIndexHtml;
 std::string AppDataDirPath;
 std::string AppWin64DirPath;
+bool StartedBesideRunningInstance = false;
 std::function<void(const std::string&)> OnApplyStartupTheme;
 std::function<void()> OnRemoveStyledMenuHook;
 
@@ -50,10 +51,6 @@ constexpr const char* kDefaultBrowserArguments =
 }
 
 constexpr const char* kBrowserArgumentsVariable = "WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS";
-
-// Set once an instance that holds the single-instance lock is known to run, and this start
-// has joined it.
-bool StartedBesideRunningInstance = false;
 
 // What this start made in the data folder, so that a start that cannot go on takes away
 // only that and keeps what earlier runs left there (the browser profile, the page's files).

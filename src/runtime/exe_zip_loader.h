@@ -22,6 +22,9 @@ extern std::string AppDirName;
 extern std::string AppIndexHtml;
 extern std::string AppDataDirPath;
 extern std::string AppWin64DirPath;
+// Set once an instance that holds the single-instance lock is known to run, and this start
+// has joined it.
+extern bool StartedBesideRunningInstance;
 // WebView2LoaderPath is declared with the browser control (shared/browser/edge_ex.h).
 
 // Visual styles come later; these run at their place in the sequence when set.

@@ -56,12 +56,13 @@ void TMainForm::CreateBrowser() {
   FBrowserExternalModule = std::make_unique<TBrowserExternalModule>();
   FBrowserExternalModule->SetExeZip(ExeZip.get());
 
+  // Only a window opened by a running instance starts on the page its command line names.
   const std::vector<std::string>& commandLine = CommandLineArgs();
-  FBrowserForm = HostBrowserForm(
-      GTK_CONTAINER(ClientArea()), ExeZip.get(), *ProjectINI, AppDirName, AppID, AppIndexHtml,
-      {commandLine.begin() + (commandLine.empty() ? 0 : 1), commandLine.end()});
+  std::vector<std::string> arguments;
+  if (IsSecondaryWindowCommandLine()) arguments.assign(commandLine.begin() + 1, commandLine.end());
+  FBrowserForm = HostBrowserForm(ClientArea(), ExeZip.get(), *ProjectINI, AppDirName, AppID,
+                                 AppIndexHtml, arguments);
   FStartPageURL = FBrowserForm->StartPageURL();
-  gtk_widget_show(FBrowserForm->Widget());
 
   ConnectBrowserExternalModule(*FBrowserExternalModule, *this, *FBrowserForm);
   FBrowserForm->EdgeBrowser().OnDocumentTitleChanged = [this](TCustomEdgeBrowser&,

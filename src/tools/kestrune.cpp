@@ -4,8 +4,6 @@
 //   kestrune extract EXE -o ZIP
 //   kestrune list EXE
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +16,7 @@
 #include <vector>
 
 #include "kru_build_config.h"
+#include "platform/system/own_process.h"
 #include "platform/system/temp_files.h"
 #include "shared/archive/calculations.h"
 #include "shared/archive/exe_utils.h"
@@ -52,7 +51,7 @@ const char* const kUsage =
 class TProgress {
  public:
   explicit TProgress(std::string label)
-      : FLabel(std::move(label)), FActive(::isatty(STDERR_FILENO) == 1) {}
+      : FLabel(std::move(label)), FActive(StandardErrorIsTerminal()) {}
   ~TProgress() { Done(); }
   void SetMax(std::uint64_t max) { FMax = max; }
   void Add(std::uint64_t n) { Set(FPos + n); }
@@ -82,9 +81,8 @@ class TProgress {
 };
 
 fs::path SelfDir() {
-  std::error_code ec;
-  fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? fs::current_path() : self.parent_path();
+  const fs::path self = OwnExecutablePath();
+  return self.empty() ? fs::current_path() : self.parent_path();
 }
 
 std::string ReadFileBytes(const fs::path& path) {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <optional>
 
-#include "test_support.h"
+#include "support/files.h"
 
 namespace kru {
 namespace {

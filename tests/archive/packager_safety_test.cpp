@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <thread>
 
 #include "packager_support.h"
-#include "test_support.h"
+#include "support/files.h"
+#include "support/process.h"
 
 namespace kru {
 namespace {

@@ -10,7 +10,8 @@
 #include "shared/archive/calculations.h"
 #include "shared/archive/exe_utils.h"
 #include "shared/archive/zip_archive.h"
-#include "test_support.h"
+#include "support/files.h"
+#include "support/process.h"
 
 namespace kru::test {
 

@@ -11,7 +11,8 @@
 #include "shared/archive/exe_utils.h"
 #include "shared/archive/zip_archive.h"
 #include "shared/security/app_password.h"
-#include "test_support.h"
+#include "support/files.h"
+#include "support/process.h"
 
 namespace kru {
 namespace {

@@ -11,7 +11,8 @@
 #include <chrono>
 #include <thread>
 
-#include "test_support.h"
+#include "support/files.h"
+#include "support/process.h"
 
 namespace kru {
 namespace {

@@ -5,7 +5,8 @@
 #include "shared/archive/calculations.h"
 #include "shared/archive/zip_archive.h"
 #include "shared/archive/zip_writer.h"
-#include "test_support.h"
+#include "support/files.h"
+#include "support/process.h"
 
 namespace kru {
 namespace {

@@ -3,7 +3,6 @@
 // page reports through its title, which the window's caption follows. Runs
 // under tests/support/with_display.sh.
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -20,6 +19,8 @@
 #include <vector>
 
 #include "shared/archive/zip_writer.h"
+#include "support/png.h"
+#include "support/process.h"
 
 namespace fs = std::filesystem;
 
@@ -114,18 +115,6 @@ const unsigned char kWasm[] = {0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00, 0
                                0x07, 0x01, 0x03, 0x61, 0x64, 0x64, 0x00, 0x00, 0x0a, 0x09, 0x01,
                                0x07, 0x00, 0x20, 0x00, 0x20, 0x01, 0x6a, 0x0b};
 
-std::string PngBytes() {
-  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 2, 2);
-  gdk_pixbuf_fill(pixbuf, 0x336699ff);
-  gchar* buffer = nullptr;
-  gsize size = 0;
-  gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr);
-  std::string bytes(buffer, size);
-  g_free(buffer);
-  g_object_unref(pixbuf);
-  return bytes;
-}
-
 // Makes the entry's encryption header fail its check: the entry exists but
 // cannot be extracted.
 void DamageEntry(const fs::path& zipPath, const std::string& name) {
@@ -167,11 +156,7 @@ TRun RunCommand(const std::string& command) {
   return run;
 }
 
-std::string Quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
+using kru::test::Quote;
 
 std::string HostCommand(const std::string& start, const std::string& extra = "") {
   return "timeout 90 " + Quote(gHost) + " --loader " + Quote(gLoader) + " --zip " +
@@ -241,7 +226,7 @@ class BrowserDisplayTest : public ::testing::Test {
     const fs::path zipPath = gRoot / "app.kru.zip";
     {
       kru::TZipWriter writer(zipPath, "pw");
-      const std::string png = PngBytes();
+      const std::string png = kru::test::PngBytes(2, 2, 0x336699);
       writer.AddBytes("app/index.html", kIndexHtml);
       writer.AddBytes("app/other.html", "<title>other</title>");
       writer.AddBytes("app/css/site main.css", kCss);

@@ -109,8 +109,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<TBrowserForm> form;
   if (!packedPath.empty()) {
     // As the runtime's main window does it.
-    form = HostBrowserForm(GTK_CONTAINER(window), &zip, settings,
-                           settings.ReadString("App", "DirName", ""),
+    form = HostBrowserForm(window, &zip, settings, settings.ReadString("App", "DirName", ""),
                            settings.ReadString("App", "ID", ""),
                            settings.ReadString("App", "IndexHtml", "index.html"), {});
   } else {

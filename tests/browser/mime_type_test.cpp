@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "shared/strings/str_utils.h"
+#include "support/files.h"
 
 namespace fs = std::filesystem;
 using kru::TStrUtils;
@@ -18,10 +19,7 @@ namespace {
 
 fs::path gRoot;
 
-void WriteFile(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::trunc) << text;
-}
+using kru::test::WriteAll;
 
 // Waits for the cache to notice a change on disk (it looks at most once a second).
 std::string PollType(const std::string& name, const std::string& wanted) {
@@ -43,12 +41,12 @@ class MimeEnvironment : public ::testing::Environment {
     fs::create_directories(gRoot / "system");  // no shared database at all
     // ~/.mime.types registers .tie and .both; the user's MIME database then
     // claims .both, and .tie twice with one weight.
-    WriteFile(gRoot / "home/.mime.types",
-              "# comment\napplication/x-home-both both\napplication/x-home-tie tie\n");
-    WriteFile(gRoot / "data/mime/globs2",
-              "50:application/x-db-both:*.both\n"
-              "50:application/x-db-other:*.tie\n50:application/x-home-tie:*.tie\n"
-              "80:application/x-db-ignored:*.kruign*\n");
+    WriteAll(gRoot / "home/.mime.types",
+             "# comment\napplication/x-home-both both\napplication/x-home-tie tie\n");
+    WriteAll(gRoot / "data/mime/globs2",
+             "50:application/x-db-both:*.both\n"
+             "50:application/x-db-other:*.tie\n50:application/x-home-tie:*.tie\n"
+             "80:application/x-db-ignored:*.kruign*\n");
     setenv("HOME", (gRoot / "home").c_str(), 1);
     setenv("XDG_DATA_DIRS", (gRoot / "system").c_str(), 1);
     setenv("XDG_DATA_HOME", (gRoot / "data").c_str(), 1);
@@ -88,10 +86,10 @@ TEST(FileMimeType, RegistrationsOverrideInOrder) {
 
 TEST(FileMimeType, RegistrationWhileRunningAppliesToLaterLookups) {
   EXPECT_EQ(TStrUtils::GetFileMIMEType("x.mocha"), "text/javascript");
-  WriteFile(gRoot / "data/mime/globs2",
-            "50:application/x-db-both:*.both\n50:application/x-late:*.mocha\n");
+  WriteAll(gRoot / "data/mime/globs2",
+           "50:application/x-db-both:*.both\n50:application/x-late:*.mocha\n");
   EXPECT_EQ(PollType("x.mocha", "application/x-late"), "application/x-late");
-  WriteFile(gRoot / "data/mime/globs2", "50:application/x-db-both:*.both\n");
+  WriteAll(gRoot / "data/mime/globs2", "50:application/x-db-both:*.both\n");
   EXPECT_EQ(PollType("x.mocha", "text/javascript"), "text/javascript");
 }
 

@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "platform/engine/webview2.h"
+#include "support/files.h"
+#include "support/png.h"
 
 using namespace kru;
 
@@ -45,21 +47,8 @@ FILE* Out() {
   return gOut ? gOut : stdout;
 }
 
-std::vector<std::uint8_t> ReadFile(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::vector<std::uint8_t> TinyPng() {
-  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 3, 2);
-  gdk_pixbuf_fill(pixbuf, 0x3366ccff);
-  gchar* buffer = nullptr;
-  gsize size = 0;
-  gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr);
-  std::vector<std::uint8_t> out(buffer, buffer + size);
-  g_free(buffer);
-  g_object_unref(pixbuf);
-  return out;
+  return Bytes(test::PngBytes(3, 2, 0x3366cc));
 }
 
 // (module (func (export "add") (param i32 i32) (result i32) local.get 0 local.get 1 i32.add))
@@ -1084,7 +1073,7 @@ std::map<std::string, Resource> Files() {
   for (const char* font : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
                            "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
                            "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"}) {
-    auto bytes = ReadFile(font);
+    auto bytes = Bytes(test::ReadAll(font));
     if (!bytes.empty()) {
       f["fonts/test.ttf"] = {"font/ttf", std::move(bytes)};
       break;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/engine/webview2.h"
+#include "support/files.h"
 
 namespace {
 
@@ -55,19 +56,7 @@ HostRun RunHost(const std::string& scenario, const std::string& dataDir, const c
   return run;
 }
 
-class TempDir {
- public:
-  TempDir() {
-    gchar* p = g_dir_make_tmp("kru-engine-XXXXXX", nullptr);
-    path_ = p;
-    g_free(p);
-  }
-  ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using kru::test::TTempDir;
 
 void ExpectAllPass(const HostRun& run, const std::vector<std::string>& names) {
   ASSERT_TRUE(run.done) << run.output;
@@ -128,8 +117,8 @@ const std::vector<std::string> kPageChecks = {"environment-created",
 class PageInEngine : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PageInEngine, EveryPageFeatureWorks) {
-  TempDir data;
-  ExpectAllPass(RunHost("page", data.path(), GetParam()), kPageChecks);
+  TTempDir data("kru-engine");
+  ExpectAllPass(RunHost("page", data.Path().string(), GetParam()), kPageChecks);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -141,26 +130,26 @@ INSTANTIATE_TEST_SUITE_P(
         "--disable-web-security"));
 
 TEST(EngineStorage, LocalStorageAndIndexedDbSurviveARestart) {
-  TempDir data;
-  ExpectAllPass(RunHost("storage-write", data.path(), ""), {"storage-written"});
-  ExpectAllPass(RunHost("storage-read", data.path(), ""),
+  TTempDir data("kru-engine");
+  ExpectAllPass(RunHost("storage-write", data.Path().string(), ""), {"storage-written"});
+  ExpectAllPass(RunHost("storage-read", data.Path().string(), ""),
                 {"local-storage-persisted", "indexeddb-persisted"});
 }
 
 // Response bodies the engine pulls piece by piece: read off the main thread, the
 // request's Range header in, 206 with its headers out, a failing read fails the load.
 TEST(EngineStreams, LazyBodiesRangesAndFailures) {
-  TempDir data;
+  TTempDir data("kru-engine");
   ExpectAllPass(
-      RunHost("stream", data.path(), ""),
+      RunHost("stream", data.Path().string(), ""),
       {"stream-whole", "stream-range", "stream-failure-fails-load", "stream-read-off-main-thread"});
 }
 
 // The start-up extracts the library under its packed name into the per-application
 // folder; the web process side must come from that one file.
 TEST(EngineStorage, LoaderWorksUnderItsPackedName) {
-  TempDir data;
-  const std::string win64 = data.path() + "/app/Win64";
+  TTempDir data("kru-engine");
+  const std::string win64 = data.Path().string() + "/app/Win64";
   g_mkdir_with_parents(win64.c_str(), 0700);
   const std::string loader = win64 + "/WebView2LoaderWin64.dll";
   gchar* bytes = nullptr;
@@ -180,9 +169,9 @@ TEST(EngineKeys, KeysTypedIntoThePage) {
   };
   for (const Case& c : {Case{"keys", "zoom-keys-zoom"}, Case{"nozoom", "zoom-keys-ignored"}}) {
     SCOPED_TRACE(c.scenario);
-    TempDir data;
+    TTempDir data("kru-engine");
     ExpectAllPass(
-        RunHost(c.scenario, data.path(), ""),
+        RunHost(c.scenario, data.Path().string(), ""),
         {"xdotool-ran", "tab-out-of-page-requests-focus-move", "page-got-plain-key",
          "handled-accelerator-swallowed", "accelerator-event-once-per-press", c.zoomCheck});
   }
@@ -202,14 +191,14 @@ TEST(EngineMouse, DropGuardAndContextMenuSetting) {
                         {"menu-allowed", {"context-menu-shown"}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.scenario);
-    TempDir data;
-    ExpectAllPass(RunHost(c.scenario, data.path(), ""), c.checks);
+    TTempDir data("kru-engine");
+    ExpectAllPass(RunHost(c.scenario, data.Path().string(), ""), c.checks);
   }
 }
 
 TEST(EngineLifecycle, BoundsFullScreenCancelCrashAndClose) {
-  TempDir data;
-  ExpectAllPass(RunHost("lifecycle", data.path(), ""),
+  TTempDir data("kru-engine");
+  ExpectAllPass(RunHost("lifecycle", data.Path().string(), ""),
                 {"bounds-size-the-view", "fullscreen-entered", "fullscreen-left",
                  "cancelled-navigation-completes-as-cancelled", "cancelled-navigation-stays",
                  "process-failed-raised", "closed-controller-refuses", "closed-view-refuses",
@@ -224,15 +213,15 @@ TEST(EngineSettings, BuiltInErrorPageOnAndOff) {
   for (const Case& c :
        {Case{"errorpage-on", "error-page-shown"}, Case{"errorpage-off", "error-page-blank"}}) {
     SCOPED_TRACE(c.scenario);
-    TempDir data;
-    ExpectAllPass(RunHost(c.scenario, data.path(), ""),
+    TTempDir data("kru-engine");
+    ExpectAllPass(RunHost(c.scenario, data.Path().string(), ""),
                   {"unreachable-site-fails", c.check, "error-page-one-navigation"});
   }
 }
 
 TEST(EngineSettings, ScriptsAndWebMessagesOff) {
-  TempDir data;
-  ExpectAllPass(RunHost("noscript", data.path(), ""),
+  TTempDir data("kru-engine");
+  ExpectAllPass(RunHost("noscript", data.Path().string(), ""),
                 {"noscript-page-scripts-off-host-scripts-on", "noscript-web-messages-off"});
 }
 
@@ -246,8 +235,8 @@ TEST(EnginePermissions, GrantedOnlyToTheApplication) {
   for (const Case& c : {Case{"notify", "notification-permission-granted"},
                         Case{"notify-foreign", "foreign-site-not-granted"}}) {
     SCOPED_TRACE(c.scenario);
-    TempDir data;
-    ExpectAllPass(RunHost(c.scenario, data.path(), ""), {c.check});
+    TTempDir data("kru-engine");
+    ExpectAllPass(RunHost(c.scenario, data.Path().string(), ""), {c.check});
   }
 }
 

@@ -19,14 +19,15 @@
 #include <string>
 #include <vector>
 
-#include "ui_support.h"
+#include "support/files.h"
+#include "support/windows.h"
 
 namespace kru {
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using namespace uitest;
+using namespace test;
 
 constexpr char kAppID[] = "kru.test.bridge";
 constexpr char kAppName[] = "Bridge Test";
@@ -38,11 +39,6 @@ bool Has(const std::string& text, const std::string& part) {
 std::string Trimmed(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   return text;
-}
-
-void WriteText(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
 }
 
 // What the window manager says about the main window.
@@ -111,6 +107,22 @@ class TRunningApp {
       return json();
     }
     return json::parse(caption.substr(prefix.size()), nullptr, false);
+  }
+
+  // Polls until step `step` reports `expected` (the step may report an older value first),
+  // and returns what it last reported.
+  json WaitStepResult(int step, const json& expected, double seconds = 60) {
+    const std::string prefix = "kru-test " + std::to_string(step) + " ";
+    json last;
+    WaitUntil(
+        [&] {
+          const std::string caption = Caption();
+          if (caption.rfind(prefix, 0) == 0)
+            last = json::parse(caption.substr(prefix.size()), nullptr, false);
+          return last == expected || !process_->Running();
+        },
+        seconds);
+    return last;
   }
 
   // Brings the window to the front (back from minimized, too) and waits until it is
@@ -201,9 +213,9 @@ class RuntimeBridge : public ::testing::Test {
     const fs::path project = dir_ / ("project-" + scenario);
     fs::create_directories(project);
     fs::copy(KRU_FIXTURE_APP_DIR, project / "site", fs::copy_options::recursive);
-    WriteText(project / "site" / "scenario.js", "window.KRU_SCENARIO = \"" + scenario + "\";\n");
-    WriteText(project / "kru.ini", std::string("[App]\r\nID=") + kAppID + "\r\nName=" + kAppName +
-                                       "\r\nDirName=site\r\nDynamicAppTitle=1\r\n" + settings);
+    WriteAll(project / "site" / "scenario.js", "window.KRU_SCENARIO = \"" + scenario + "\";\n");
+    WriteAll(project / "kru.ini", std::string("[App]\r\nID=") + kAppID + "\r\nName=" + kAppName +
+                                      "\r\nDirName=site\r\nDynamicAppTitle=1\r\n" + settings);
     const fs::path exe = dir_ / ("BridgeApp-" + scenario);
     int exitCode = -1;
     const std::string output =
@@ -428,6 +440,12 @@ TEST_F(RuntimeBridge, GetArgsGivesTheExecutableAndItsArguments) {
 
 TEST_F(RuntimeBridge, SecondaryWindowOpensTheUrlOfItsCommandLine) {
   const fs::path exe = Pack("args");
+  // Without a running instance the same command line is an ordinary start: its own start
+  // page, not the page the command line names.
+  TRunningApp& alone = Start(exe, {kAppID, "file:///second.html"});
+  EXPECT_EQ(alone.WaitStep(0)["args"],
+            (json{fs::canonical(exe).string(), kAppID, "file:///second.html"}));
+
   TRunningApp& app = Start(exe, {kAppID, "file:///second.html"});
   std::string caption;
   ASSERT_TRUE(WaitUntil(
@@ -454,11 +472,11 @@ TEST_F(RuntimeBridge, CloseButtonLeavesOpenAPageThatRefuses) {
   EXPECT_EQ(app.WaitStep(0), "ready");
   app.Press("alt+F4");
   // The page was asked once and said no: the window stays.
-  EXPECT_EQ(app.WaitStep(0), (json{{"asked", 1}}));
+  EXPECT_EQ(app.WaitStepResult(0, json{{"asked", 1}}), (json{{"asked", 1}}));
   EXPECT_FALSE(WaitUntil([&] { return !app.Process().Running(); }, 3));
   EXPECT_FALSE(app.Window().empty());
   app.Press("alt+F4");
-  EXPECT_EQ(app.WaitStep(0), (json{{"asked", 2}}));
+  EXPECT_EQ(app.WaitStepResult(0, json{{"asked", 2}}), (json{{"asked", 2}}));
   EXPECT_TRUE(app.Process().Running());
 
   // When the page itself agrees, the application ends.

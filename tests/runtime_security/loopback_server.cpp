@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-namespace kru::uitest {
+namespace kru::test {
 
 TLoopbackServer::TLoopbackServer() {
   listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -109,4 +109,4 @@ void TLoopbackServer::Handle(int client) {
   }
 }
 
-}  // namespace kru::uitest
+}  // namespace kru::test

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-namespace kru::uitest {
+namespace kru::test {
 
 struct TLoggedRequest {
   std::string Method, Path, Body;
@@ -46,4 +46,4 @@ class TLoopbackServer {
   std::thread thread_;
 };
 
-}  // namespace kru::uitest
+}  // namespace kru::test

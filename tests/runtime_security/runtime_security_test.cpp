@@ -21,14 +21,15 @@
 #include <vector>
 
 #include "loopback_server.h"
-#include "ui_support.h"
+#include "support/files.h"
+#include "support/windows.h"
 
 namespace kru {
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using namespace uitest;
+using namespace test;
 
 constexpr char kAppName[] = "Security Test";
 const std::vector<std::string> kUntrusted = {"remote", "data", "srcdoc", "sandboxed-app"};

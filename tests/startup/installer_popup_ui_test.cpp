@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "startup_fixture.h"
+#include "support/startup_fixture.h"
 
 namespace kru {
 namespace {
 
-using namespace uitest;
+using namespace test;
 
 // The indicator's square inside the popup.
 constexpr int kLeft = 9, kTop = 8, kSize = 64;

@@ -17,28 +17,15 @@
 #include "runtime/exe_zip_loader.h"
 #include "shared/security/app_password.h"
 #include "shared/system/sys_utils.h"
+#include "support/files.h"
 
 namespace kru {
 namespace {
 
-// A private temporary folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/kru-startup-XXXXXX";
-    path_ = g_mkdtemp(tmpl);
-  }
-  ~TempDir() { g_spawn_command_line_sync(("rm -rf " + path_).c_str(), 0, 0, 0, 0); }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using test::TTempDir;
 
 void WriteFile(const std::string& path, const std::string& text, mode_t mode = 0644) {
-  std::ofstream(path) << text;
-  chmod(path.c_str(), mode);
+  test::WriteExecutable(path, text, static_cast<std::filesystem::perms>(mode));
 }
 
 bool Exists(const std::string& path) {
@@ -133,8 +120,8 @@ int AskInChild(const std::string& id, int holdForMs = 0) {
 }
 
 TEST(SingleInstanceLock, IsHeldWhileTheHolderLivesAndFreedWhenItDies) {
-  TempDir dir;
-  g_setenv("XDG_RUNTIME_DIR", dir.path().c_str(), TRUE);
+  TTempDir dir;
+  g_setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), TRUE);
   const std::string id = "kru.test/lock";
   EXPECT_EQ(AskInChild(id), int(TLockResult::Acquired));  // freed when that child ended
 
@@ -168,8 +155,8 @@ int JoinInChild(const std::string& id) {
 }
 
 TEST(SingleInstanceLock, JoiningTakesAShareOnlyWhenAnotherProcessHoldsIt) {
-  TempDir dir;
-  g_setenv("XDG_RUNTIME_DIR", dir.path().c_str(), TRUE);
+  TTempDir dir;
+  g_setenv("XDG_RUNTIME_DIR", dir.Path().string().c_str(), TRUE);
   const std::string id = "kru.test/join";
   // Nobody holds it: nothing joined, nothing taken, so the start after it comes first.
   EXPECT_EQ(JoinInChild(id), int(TLockResult::Acquired));
@@ -225,7 +212,7 @@ TEST(SysUtils, AppFolderNameIsAlwaysOneFolder) {
 }
 
 TEST(SysUtils, DeleteDirectoryRemovesTheTreeButNeverFollowsLinks) {
-  TempDir dir;
+  TTempDir dir;
   const std::string outside = dir / "outside";
   g_mkdir(outside.c_str(), 0700);
   WriteFile(outside + "/keep.txt", "keep");
@@ -242,14 +229,14 @@ TEST(SysUtils, DeleteDirectoryRemovesTheTreeButNeverFollowsLinks) {
 
   // A link to a folder is not a folder to delete; neither is a file or nothing.
   ASSERT_EQ(symlink(outside.c_str(), (dir / "link").c_str()), 0);
-  for (const std::string& path :
-       {dir / "link", dir / "link/", outside + "/keep.txt", dir / "missing", std::string()})
+  for (const std::string& path : {(dir / "link").string(), (dir / "link/").string(),
+                                  outside + "/keep.txt", (dir / "missing").string(), std::string()})
     EXPECT_FALSE(TSysUtils::DeleteDirectory(path)) << path;
   EXPECT_TRUE(Exists(outside + "/keep.txt"));
 }
 
 TEST(PrivateFiles, AFileIsReplacedUnlessItHoldsExactlyTheContent) {
-  TempDir dir;
+  TTempDir dir;
   const std::string path = dir / "lib.so";
   const std::string other = dir / "other.so";
   WriteFile(other, "other");
@@ -281,7 +268,7 @@ TEST(PrivateFiles, AFileIsReplacedUnlessItHoldsExactlyTheContent) {
   EXPECT_TRUE(FileHoldsExactly(other, "content"));  // the link was replaced, not followed
   EXPECT_TRUE(FileHoldsExactly(path, "new"));
   // Nothing but the file is left in the folder.
-  GDir* listing = g_dir_open(dir.path().c_str(), 0, nullptr);
+  GDir* listing = g_dir_open(dir.Path().string().c_str(), 0, nullptr);
   int entries = 0;
   while (g_dir_read_name(listing)) ++entries;
   g_dir_close(listing);
@@ -290,7 +277,7 @@ TEST(PrivateFiles, AFileIsReplacedUnlessItHoldsExactlyTheContent) {
 }
 
 TEST(PrivateFiles, FoldersAreMadePrivateAndKeptWithTheirContent) {
-  TempDir dir;
+  TTempDir dir;
   const std::string fresh = dir / "a/b/app/";
   EXPECT_EQ(EnsurePrivateFolder(fresh), TFolderResult::Created);
   struct stat st;
@@ -312,8 +299,8 @@ TEST(PrivateFiles, FoldersAreMadePrivateAndKeptWithTheirContent) {
 }
 
 TEST(PrivateFiles, LimitsAreThoseOfTheSystem) {
-  TempDir dir;
-  EXPECT_EQ(MaxFileNameLength(dir.path()), 255u);
+  TTempDir dir;
+  EXPECT_EQ(MaxFileNameLength(dir.Path().string()), 255u);
   EXPECT_EQ(MaxFileNameLength(dir / "not/there/yet/"), 255u);
   // One environment entry of 128 KiB (its zero included) is what Linux lets a program inherit.
   EXPECT_EQ(MaxEnvironmentEntryLength(), 32u * static_cast<unsigned>(sysconf(_SC_PAGESIZE)) - 1);
@@ -332,7 +319,7 @@ TEST(PrivateFiles, LimitsAreThoseOfTheSystem) {
 // --- engine presence ------------------------------------------------------------------
 
 TEST(SysUtils, CheckEdgeIsInstalledAsksTheLoaderForAVersion) {
-  TempDir dir;
+  TTempDir dir;
   WriteFile(dir / "not-a-library.so", "garbage");
   const std::string bin = KRU_TEST_BIN_DIR;
   const struct {
@@ -365,20 +352,21 @@ TEST(SysUtils, ParseParametersSplitsWithoutAShell) {
 }
 
 TEST(SysUtils, ShellExecStartsProgramsWithArgumentsAsWords) {
-  TempDir dir;
+  TTempDir dir;
   const std::string out = dir / "out";
   const std::string script = dir / "prog";
   WriteFile(script,
             "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > \"" + out + ".tmp\"\nmv \"" +
                 out + ".tmp\" \"" + out + "\"\n",
             0755);
-  ASSERT_TRUE(TSysUtils::ShellExec(script, "one \"two words\" ';touch " + dir / "pwned" + "'"));
+  ASSERT_TRUE(
+      TSysUtils::ShellExec(script, "one \"two words\" ';touch " + (dir / "pwned").string() + "'"));
   for (int i = 0; i < 500 && !Exists(out); ++i) g_usleep(10000);
   gchar* raw = nullptr;
   ASSERT_TRUE(g_file_get_contents(out.c_str(), &raw, nullptr, nullptr));
   const std::string text = raw;
   g_free(raw);
-  EXPECT_EQ(text, "[one]\n[two words]\n[;touch " + dir / "pwned" + "]\n");
+  EXPECT_EQ(text, "[one]\n[two words]\n[;touch " + (dir / "pwned").string() + "]\n");
   EXPECT_FALSE(Exists(dir / "pwned"));
   EXPECT_FALSE(TSysUtils::ShellExec(dir / "missing-program", ""));
   EXPECT_FALSE(TSysUtils::ShellExec("", ""));
@@ -386,10 +374,10 @@ TEST(SysUtils, ShellExecStartsProgramsWithArgumentsAsWords) {
 
 TEST(SysUtils, ShellExecAsAdminAndWaitReportsTheExitCode) {
   // A stand-in for pkexec first in PATH: runs the program, or refuses like pkexec does.
-  TempDir dir;
+  TTempDir dir;
   WriteFile(dir / "pkexec", "#!/bin/sh\n[ -n \"$FAKE_PKEXEC_REFUSE\" ] && exit 126\nexec \"$@\"\n",
             0755);
-  const std::string path = dir.path() + ":" + g_getenv("PATH");
+  const std::string path = dir.Path().string() + ":" + g_getenv("PATH");
   g_setenv("PATH", path.c_str(), TRUE);
   const struct {
     const char* program;

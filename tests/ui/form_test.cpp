@@ -206,9 +206,12 @@ TEST_F(Ui, MainWindowChoosesItsStartPageAndFullScreen) {
     std::string indexHtml;
     std::string startPage;
     bool fullscreen;
+    bool besideRunningInstance = true;
   } rows[] = {
       {{}, "", "index.html", "file:///index.html", false},
       {{"app.id", "file:///second.html?x=1"}, "", "index.html", "file:///second.html?x=1", false},
+      // Without a running instance, the command line of a secondary window is a plain start.
+      {{"app.id", "file:///second.html"}, "", "index.html", "file:///index.html", false, false},
       {{"app.id"}, "WindowStyle=1\n", "start.html", "file:///start.html", true},
       {{"APP.ID", "file:///second.html"},
        "WindowStyle=2\n",
@@ -226,12 +229,14 @@ TEST_F(Ui, MainWindowChoosesItsStartPageAndFullScreen) {
     AppID = "app.id";
     AppName = "Start Page";
     AppIndexHtml = row.indexHtml;
+    StartedBesideRunningInstance = row.besideRunningInstance;
     TMainForm form;
     EXPECT_EQ(form.StartPageURL(), row.startPage);
     EXPECT_EQ(form.InFullscreen(), row.fullscreen);
     EXPECT_EQ(form.Caption(), "Start Page");
     EXPECT_EQ(Application.Title(), "Start Page");
   }
+  StartedBesideRunningInstance = false;
   FreeExeZip();
 }
 

@@ -3,12 +3,12 @@
 #include <functional>
 #include <string>
 
-#include "startup_fixture.h"
+#include "support/startup_fixture.h"
 
 namespace kru {
 namespace {
 
-using namespace uitest;
+using namespace test;
 
 bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;

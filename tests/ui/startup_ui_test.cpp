@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "shared/security/app_password.h"
-#include "startup_fixture.h"
+#include "support/startup_fixture.h"
 
 namespace kru {
 namespace {
 
-using namespace uitest;
+using namespace test;
 
 constexpr const char* kBasicIni = "[App]\nID=kru.test.app\nName=Kru Test App\nDirName=app\n";
 
@@ -238,7 +238,7 @@ TEST_F(StartupUi, InstallerThatSucceedsLeadsToAFreshStart) {
   EXPECT_FALSE(fs::exists(DataDir("kru.test.app") + "WebView2Installer.exe"));
 
   // The engine's environment, as the installer (a child of the runtime) saw it.
-  const std::string env = ReadFile(dir_ + "/installer.env");
+  const std::string env = ReadAll(dir_ + "/installer.env");
   EXPECT_NE(env.find("WEBVIEW2_USER_DATA_FOLDER=" + DataDir("kru.test.app") + "Win64/\n"),
             std::string::npos);
   EXPECT_NE(env.find("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS=--disable-logging "
@@ -282,13 +282,13 @@ TEST_F(StartupUi, TheLoaderInTheDataFolderIsAlwaysTheArchivesOwn) {
     EXPECT_TRUE(FindWindows("(Confirm|Kru Test App|Error)", p.Pid()).size() == 1);
     EXPECT_FALSE(fs::is_symlink(loader));
     if (!fs::is_directory(loader)) {
-      EXPECT_TRUE(ReadFile(loader) == ReadFile(row.inArchive));  // binary: no dump
+      EXPECT_TRUE(ReadAll(loader) == ReadAll(row.inArchive));  // binary: no dump
     }
     // A data folder found open to others is made private.
     EXPECT_EQ(fs::status(DataDir(id)).permissions() & fs::perms::all, fs::perms::owner_all);
     processes_.pop_back();
   }
-  EXPECT_TRUE(ReadFile(elsewhere) == ReadFile(kEmptyLoader));
+  EXPECT_TRUE(ReadAll(elsewhere) == ReadAll(kEmptyLoader));
 }
 
 TEST_F(StartupUi, AStartThatCannotGoOnKeepsWhatEarlierRunsLeft) {
@@ -313,8 +313,8 @@ TEST_F(StartupUi, AStartThatCannotGoOnKeepsWhatEarlierRunsLeft) {
     Keys(confirm, row.keys);
     const std::string error = WaitWindow("Error", p.Pid());
     ASSERT_FALSE(error.empty());
-    EXPECT_EQ(ReadFile(data + "notes.txt"), "written by an earlier run");
-    EXPECT_EQ(ReadFile(storage), "stored by the page");
+    EXPECT_EQ(ReadAll(data + "notes.txt"), "written by an earlier run");
+    EXPECT_EQ(ReadAll(storage), "stored by the page");
     // The copies of archive entries this start made are gone.
     EXPECT_FALSE(fs::exists(data + "Win64/WebView2LoaderWin64.dll"));
     EXPECT_FALSE(fs::exists(data + "WebView2Installer.exe"));

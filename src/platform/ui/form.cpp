@@ -337,6 +337,10 @@ void TCustomForm::Hide() {
   gtk_widget_hide(GTK_WIDGET(window_));
 }
 
+void TCustomForm::BringToFront() {
+  gtk_window_present(window_);
+}
+
 void TCustomForm::DoCloseQuery(bool& canClose) {
   if (OnCloseQuery) OnCloseQuery(*this, canClose);
 }

@@ -73,6 +73,8 @@ class TCustomForm {
   bool Visible() const;
   void Show();
   void Hide();
+  // Raises the window above the others and asks the window manager for the focus.
+  void BringToFront();
   // Asks OnCloseQuery; when allowed, runs OnClose and hides the form. Closing the
   // application's main form ends the application; closing a modal form ends its loop.
   void Close();

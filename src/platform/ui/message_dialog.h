@@ -35,4 +35,8 @@ int ShowCustomMessageDialog(const std::string& msg, TMsgDlgType dlgType,
                             const TMsgDlgButtons& buttons, const std::vector<std::string>& captions,
                             const std::string& caption);
 
+// A modal notice with one OK button, centred and above other windows. Without a display
+// it shows nothing and returns at once.
+void ShowNotice(const std::string& message);
+
 }  // namespace kru

@@ -1,64 +1,55 @@
 #include "shared/archive/exe_utils.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
 
+#include "platform/system/native_file.h"
+#include "platform/system/own_process.h"
+
 namespace kru {
 namespace {
 
+using TMode = TNativeFile::TMode;
+
+std::string SystemError() {
+  return std::strerror(errno);
+}
+
+// An open file whose failures are thrown as EExeError.
 class TFd {
  public:
-  TFd(const std::filesystem::path& path, int flags, const char* what) {
-    FFd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
-    if (FFd < 0) {
+  TFd(const std::filesystem::path& path, TMode mode, const char* what) : FFile(path, mode) {
+    if (!FFile.IsOpen()) {
       throw EExeError(std::string("Cannot open ") + what + " \"" + path.string() +
-                      "\": " + std::strerror(errno));
+                      "\": " + SystemError());
     }
   }
-  ~TFd() {
-    if (FFd >= 0) ::close(FFd);
-  }
-  TFd(const TFd&) = delete;
-  TFd& operator=(const TFd&) = delete;
-  int Get() const { return FFd; }
+  TNativeFile& Get() { return FFile; }
   void Close(const std::filesystem::path& path) {
-    const int fd = FFd;
-    FFd = -1;
-    if (::close(fd) != 0) {
-      throw EExeError("Cannot write \"" + path.string() + "\": " + std::strerror(errno));
-    }
+    if (!FFile.Close()) throw EExeError("Cannot write \"" + path.string() + "\": " + SystemError());
+  }
+  void SeekTo(std::int64_t offset, const std::filesystem::path& path) {
+    if (!FFile.Seek(offset))
+      throw EExeError("Cannot read \"" + path.string() + "\": " + SystemError());
   }
 
  private:
-  int FFd = -1;
+  TNativeFile FFile;
 };
 
-std::size_t ReadSome(int fd, std::uint8_t* buf, std::size_t n, const std::filesystem::path& path) {
-  for (;;) {
-    const ssize_t r = ::read(fd, buf, n);
-    if (r >= 0) return static_cast<std::size_t>(r);
-    if (errno != EINTR) {
-      throw EExeError("Cannot read \"" + path.string() + "\": " + std::strerror(errno));
-    }
-  }
+std::size_t ReadSome(TNativeFile& file, std::uint8_t* buf, std::size_t n,
+                     const std::filesystem::path& path) {
+  const std::int64_t r = file.Read(buf, n);
+  if (r < 0) throw EExeError("Cannot read \"" + path.string() + "\": " + SystemError());
+  return static_cast<std::size_t>(r);
 }
 
-void WriteAll(int fd, const std::uint8_t* buf, std::size_t n, const std::filesystem::path& path) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, buf, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      throw EExeError("Cannot write \"" + path.string() + "\": " + std::strerror(errno));
-    }
-    buf += w;
-    n -= static_cast<std::size_t>(w);
-  }
+void WriteAll(TNativeFile& file, const std::uint8_t* buf, std::size_t n,
+              const std::filesystem::path& path) {
+  if (!file.WriteAll(buf, n))
+    throw EExeError("Cannot write \"" + path.string() + "\": " + SystemError());
 }
 
 // Random access to the executable's bytes; Read fails (false) beyond the end.
@@ -85,24 +76,15 @@ class TMemorySource : public TSource {
 
 class TFileSource : public TSource {
  public:
-  TFileSource(int fd, std::uint64_t size) : FFd(fd), FSize(size) {}
+  TFileSource(const TNativeFile& file, std::uint64_t size) : FFile(file), FSize(size) {}
   std::uint64_t Size() const override { return FSize; }
   bool Read(std::uint64_t offset, void* buf, std::size_t n) const override {
     if (offset > FSize || n > FSize - offset) return false;
-    auto* p = static_cast<std::uint8_t*>(buf);
-    while (n > 0) {
-      const ssize_t r = ::pread(FFd, p, n, static_cast<off_t>(offset));
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) return false;
-      p += r;
-      offset += static_cast<std::uint64_t>(r);
-      n -= static_cast<std::size_t>(r);
-    }
-    return true;
+    return FFile.ReadAt(offset, buf, n);
   }
 
  private:
-  int FFd;
+  const TNativeFile& FFile;
   std::uint64_t FSize;
 };
 
@@ -224,25 +206,22 @@ std::uint64_t ImageEnd(const TSource& src) {
 
 TExeUtils::TExeUtils() {
   std::error_code ec;
-  FExePath = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) throw EExeError("Cannot find the running executable: " + ec.message());
+  FExePath = OwnExecutablePath(ec);
+  if (FExePath.empty()) throw EExeError("Cannot find the running executable: " + ec.message());
 }
 
 TExeUtils::TExeUtils(std::filesystem::path exePath) : FExePath(std::move(exePath)) {}
 
 std::int64_t TExeUtils::GetFileSizeOf(const std::filesystem::path& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return -1;
-  return static_cast<std::int64_t>(st.st_size);
+  const std::optional<TFileInfo> info = FileInfoOf(path);
+  return info ? info->Size : -1;
 }
 
 std::int64_t TExeUtils::GetImageEndOf(const std::filesystem::path& path) {
-  TFd fd(path, O_RDONLY, "the executable");
-  struct stat st;
-  if (::fstat(fd.Get(), &st) != 0) {
-    throw EExeError("Cannot read \"" + path.string() + "\": " + std::strerror(errno));
-  }
-  TFileSource src(fd.Get(), static_cast<std::uint64_t>(st.st_size));
+  TFd fd(path, TMode::Read, "the executable");
+  const std::optional<TFileInfo> info = fd.Get().Info();
+  if (!info) throw EExeError("Cannot read \"" + path.string() + "\": " + SystemError());
+  TFileSource src(fd.Get(), static_cast<std::uint64_t>(info->Size));
   return static_cast<std::int64_t>(ImageEnd(src));
 }
 
@@ -277,10 +256,8 @@ std::int64_t TExeUtils::ArchiveSizeOrNoArchive() {
 void TExeUtils::GetZipFromExe(TBytes& stream) {
   const std::int64_t archiveSize = ArchiveSizeOrNoArchive();
   const std::int64_t start = GetPEImageEnd();
-  TFd exe(FExePath, O_RDONLY, "the executable");
-  if (::lseek(exe.Get(), start, SEEK_SET) < 0) {
-    throw EExeError("Cannot read \"" + FExePath.string() + "\": " + std::strerror(errno));
-  }
+  TFd exe(FExePath, TMode::Read, "the executable");
+  exe.SeekTo(start, FExePath);
   if (OnProgressMax) OnProgressMax(*this, archiveSize);
   stream.assign(static_cast<std::size_t>(archiveSize), 0);
   std::int64_t total = 0;
@@ -298,12 +275,10 @@ void TExeUtils::GetZipFromExe(TBytes& stream) {
 void TExeUtils::ExtractZipFromExe(const std::filesystem::path& zipPath) {
   const std::int64_t archiveSize = ArchiveSizeOrNoArchive();
   const std::int64_t start = GetPEImageEnd();
-  TFd target(zipPath, O_WRONLY | O_CREAT | O_TRUNC, "the archive file");
+  TFd target(zipPath, TMode::CreateOrTruncate, "the archive file");
   {
-    TFd exe(FExePath, O_RDONLY, "the executable");
-    if (::lseek(exe.Get(), start, SEEK_SET) < 0) {
-      throw EExeError("Cannot read \"" + FExePath.string() + "\": " + std::strerror(errno));
-    }
+    TFd exe(FExePath, TMode::Read, "the executable");
+    exe.SeekTo(start, FExePath);
     if (OnProgressMax) OnProgressMax(*this, archiveSize);
     std::vector<std::uint8_t> buffer(kBlockSize);
     std::int64_t total = 0;
@@ -322,11 +297,10 @@ void TExeUtils::ExtractZipFromExe(const std::filesystem::path& zipPath) {
 
 void TExeUtils::AppendZipToExe(const std::filesystem::path& zipPath,
                                const std::filesystem::path& exePath) {
-  TFd zip(zipPath, O_RDONLY, "the archive file");
-  TFd exe(exePath, O_WRONLY, "the executable");
-  if (::lseek(exe.Get(), 0, SEEK_END) < 0) {
-    throw EExeError("Cannot write \"" + exePath.string() + "\": " + std::strerror(errno));
-  }
+  TFd zip(zipPath, TMode::Read, "the archive file");
+  TFd exe(exePath, TMode::WriteExisting, "the executable");
+  if (!exe.Get().SeekToEnd())
+    throw EExeError("Cannot write \"" + exePath.string() + "\": " + SystemError());
   const std::int64_t zipSize = GetFileSizeOf(zipPath);
   if (OnProgressMax) OnProgressMax(*this, zipSize);
   std::vector<std::uint8_t> buffer(kBlockSize);

@@ -25,7 +25,7 @@ class TExeUtils {
   // EExeError is thrown.
   using TOnNoArchive = std::function<void(TExeUtils& sender)>;
 
-  // Works on the running executable, as the system names it (/proc/self/exe).
+  // Works on the running executable, as the system names it.
   TExeUtils();
   explicit TExeUtils(std::filesystem::path exePath);
 

@@ -1,13 +1,14 @@
 #include "shared/archive/zip_writer.h"
 
-#include <sys/random.h>
-#include <sys/stat.h>
 #include <zlib.h>
 
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 
+#include "platform/system/local_time.h"
+#include "platform/system/native_file.h"
+#include "platform/system/random_bytes.h"
 #include "shared/strings/text_utils.h"
 
 namespace kru {
@@ -42,9 +43,8 @@ std::uint64_t SplitMix(std::uint64_t& state) {
 }
 
 void ToDosTime(std::int64_t mtime, std::uint16_t& dosTime, std::uint16_t& dosDate) {
-  std::time_t t = static_cast<std::time_t>(mtime);
   std::tm tm{};
-  if (!localtime_r(&t, &tm) || tm.tm_year < 80) {
+  if (!LocalTimeOf(mtime, tm) || tm.tm_year < 80) {
     dosTime = 0;
     dosDate = (1 << 5) | 1;  // 1980-01-01
     return;
@@ -110,7 +110,7 @@ TZipWriter::TZipWriter(const std::filesystem::path& path, std::string password)
   }
   std::setvbuf(FFile, nullptr, _IONBF, 0);  // we buffer ourselves
   FOut.reserve(kBufferSize + 4096);
-  if (getrandom(&FSeed, sizeof FSeed, 0) != static_cast<ssize_t>(sizeof FSeed)) {
+  if (!FillRandomBytes(&FSeed, sizeof FSeed)) {
     FSeed = static_cast<std::uint64_t>(std::time(nullptr)) ^ reinterpret_cast<std::uintptr_t>(this);
   }
 }
@@ -224,13 +224,13 @@ void TZipWriter::AddFile(std::string_view entryName, const std::filesystem::path
     ~Closer() { std::fclose(f); }
   } closer{in};
   std::setvbuf(in, nullptr, _IONBF, 0);
-  struct stat st;
-  if (::fstat(fileno(in), &st) != 0) {
+  const std::optional<TFileInfo> info = FileInfoOf(in);
+  if (!info) {
     throw EZipWriteError("Cannot read \"" + source.string() + "\": " + std::strerror(errno));
   }
-  if (!S_ISREG(st.st_mode)) throw EZipWriteError("\"" + source.string() + "\" is not a file.");
+  if (!info->IsRegular) throw EZipWriteError("\"" + source.string() + "\" is not a file.");
 
-  TEntry& entry = BeginEntry(entryName, st.st_mtime);
+  TEntry& entry = BeginEntry(entryName, info->ModifiedSeconds);
   TCipher cipher(FPassword);
   std::uint8_t header[12];
   EncryptionHeader(FSeed, entry.DosTime, header);

@@ -2,11 +2,7 @@
 
 #include "shared/bridge/app_functions.h"
 
-#include <unistd.h>
-
-#include <fstream>
-#include <iterator>
-
+#include "platform/system/own_process.h"
 #include "shared/bridge/bridge_function_group.h"
 #include "shared/settings/mem_ini_file.h"
 #include "shared/strings/str_utils.h"
@@ -14,27 +10,6 @@
 namespace kru {
 
 namespace {
-
-std::vector<std::string> ProcessCommandLine() {
-  std::vector<std::string> args;
-  std::string exe(4096, '\0');
-  const ssize_t n = readlink("/proc/self/exe", exe.data(), exe.size());
-  exe.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-  args.push_back(exe);
-
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::size_t start = 0;
-  bool first = true;
-  while (start < raw.size()) {
-    std::size_t end = raw.find('\0', start);
-    if (end == std::string::npos) end = raw.size();
-    if (!first) args.emplace_back(raw, start, end - start);
-    first = false;
-    start = end + 1;
-  }
-  return args;
-}
 
 TBridgeBorder BorderFromSetting(std::int32_t value) {
   if (value < 0 || value > 5) return TBridgeBorder::Sizeable;
@@ -113,7 +88,7 @@ void TAppFunctions::AppExitFullscreen(const std::string&, const TBridgeJson&) {
 void TAppFunctions::AppGetArgs(const std::string& uuid, const TBridgeJson&) {
   const IBridgeCommandLine* commandLine = Module().Service<IBridgeCommandLine>();
   const std::vector<std::string> args =
-      commandLine != nullptr ? commandLine->Arguments() : ProcessCommandLine();
+      commandLine != nullptr ? commandLine->Arguments() : OwnCommandLine();
   std::string result = "[";
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (i > 0) result += ',';

@@ -1,6 +1,6 @@
 #include "shared/bridge/bridge_glue.h"
 
-#include <gtk/gtk.h>
+#include <glib.h>
 
 #include <algorithm>
 #include <optional>
@@ -105,7 +105,7 @@ class TFormBridgeWindow : public IBridgeMainWindow {
   }
   void Show() override { FForm.Show(); }
   void Hide() override { FForm.Hide(); }
-  void BringToFront() override { gtk_window_present(FForm.Handle()); }
+  void BringToFront() override { FForm.BringToFront(); }
 
  private:
   TCustomForm& FForm;
@@ -126,9 +126,7 @@ class TEdgeBridgeBrowser : public IBridgeBrowser {
     FForm.EdgeBrowser().ExecuteScript(script);
   }
   void FocusBrowser() override {
-    if (GtkWidget* holder = gtk_widget_get_parent(FForm.Widget())) {
-      if (gtk_widget_get_can_focus(holder)) gtk_widget_grab_focus(holder);
-    }
+    FForm.Frame().FocusContainer();
     FForm.EdgeBrowser().SetFocus();
   }
 

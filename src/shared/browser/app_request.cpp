@@ -1,11 +1,6 @@
 #include "shared/browser/app_request.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
+#include "platform/system/native_file.h"
 #include "shared/archive/zip_archive.h"
 #include "shared/browser/http_range.h"
 #include "shared/strings/str_utils.h"
@@ -27,27 +22,8 @@ bool HasParentSegment(std::string_view path) {
 }
 
 bool IsRegularFile(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool LoadFile(const std::string& path, std::vector<std::uint8_t>& content) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  std::uint8_t buffer[65536];
-  bool ok = true;
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    content.insert(content.end(), buffer, buffer + n);
-  }
-  ::close(fd);
-  return ok;
+  const std::optional<TFileInfo> info = FileInfoOf(path);
+  return info && info->IsRegular;
 }
 
 std::string OkHeaders(std::string_view mimeType) {
@@ -186,7 +162,7 @@ std::optional<TAppResponse> ResolveAppRequest(std::string_view uri, const TAppRe
     const std::string file = source.AppDirPath + path;
     if (IsRegularFile(file)) {
       std::vector<std::uint8_t> content;
-      if (!LoadFile(file, content)) return ServerError();
+      if (!ReadWholeFile(file, content)) return ServerError();
       return Ok(mimeType, std::move(content), rangeHeader);
     }
   }
@@ -194,7 +170,7 @@ std::optional<TAppResponse> ResolveAppRequest(std::string_view uri, const TAppRe
   const std::string absolute = "/" + path;
   if (IsRegularFile(absolute)) {
     std::vector<std::uint8_t> content;
-    if (!LoadFile(absolute, content)) return ServerError();
+    if (!ReadWholeFile(absolute, content)) return ServerError();
     return Ok(mimeType, std::move(content), rangeHeader);
   }
   return std::nullopt;

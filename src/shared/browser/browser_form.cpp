@@ -1,11 +1,9 @@
 #include "shared/browser/browser_form.h"
 
-#include <unistd.h>
-
-#include <climits>
 #include <exception>
 #include <vector>
 
+#include "platform/system/own_process.h"
 #include "resources/kru_resources.h"
 #include "shared/archive/zip_archive.h"
 #include "shared/browser/app_request.h"
@@ -24,27 +22,9 @@ bool IsBlank(std::string_view s) {
 
 }  // namespace
 
-std::string OwnExecutablePath() {
-  char buffer[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
-}
-
 TBrowserForm::TBrowserForm() {
   const std::string exe = OwnExecutablePath();
   FAppDirPath = exe.substr(0, exe.find_last_of('/') + 1);
-
-  FWidget = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  g_object_ref_sink(FWidget);
-  gtk_widget_set_hexpand(FWidget, TRUE);
-  gtk_widget_set_vexpand(FWidget, TRUE);
-  FProgressBar = gtk_progress_bar_new();
-  gtk_widget_set_size_request(FProgressBar, -1, 4);
-  gtk_progress_bar_set_pulse_step(GTK_PROGRESS_BAR(FProgressBar), 0.05);
-  gtk_box_pack_end(GTK_BOX(FWidget), FProgressBar, FALSE, FALSE, 0);
-  gtk_widget_show(FProgressBar);
-  gtk_widget_show(FWidget);
-  FPulseSource = g_timeout_add(100, PulseProgress, this);
 
   FEdgeBrowser = std::make_unique<TEdgeBrowser>();
   TEdgeBrowser& browser = *FEdgeBrowser;
@@ -72,26 +52,16 @@ TBrowserForm::TBrowserForm() {
   };
   // Creation starts here and completes later on the main loop, after the
   // owner has set the properties.
-  browser.SetParent(GTK_CONTAINER(FWidget));
-  gtk_box_reorder_child(GTK_BOX(FWidget), browser.Widget(), 0);
+  // The control takes the frame's box as a container (the box is one).
+  browser.SetParent(reinterpret_cast<GtkContainer*>(FFrame.Widget()));
+  FFrame.MoveToTop(browser.Widget());
 }
 
-TBrowserForm::~TBrowserForm() {
-  if (FPulseSource) g_source_remove(FPulseSource);
-  FEdgeBrowser.reset();
-  if (GtkWidget* parent = gtk_widget_get_parent(FWidget))
-    gtk_container_remove(GTK_CONTAINER(parent), FWidget);
-  g_object_unref(FWidget);
-}
+// The browser control leaves the frame before the frame goes.
+TBrowserForm::~TBrowserForm() = default;
 
 void TBrowserForm::SetExeZip(const TZipArchive* zip) {
   FExeZip = zip;
-}
-
-gboolean TBrowserForm::PulseProgress(gpointer self) {
-  auto* form = static_cast<TBrowserForm*>(self);
-  gtk_progress_bar_pulse(GTK_PROGRESS_BAR(form->FProgressBar));
-  return G_SOURCE_CONTINUE;
 }
 
 std::string TBrowserForm::DocumentScript() const {
@@ -192,11 +162,7 @@ void TBrowserForm::EdgeBrowserWebResourceRequested(TCustomEdgeBrowser& sender,
 }
 
 void TBrowserForm::EdgeBrowserNavigationCompleted(TCustomEdgeBrowser&, bool, WebErrorStatus) {
-  gtk_widget_hide(FProgressBar);
-  if (FPulseSource) {
-    g_source_remove(FPulseSource);
-    FPulseSource = 0;
-  }
+  FFrame.EndProgress();
 }
 
 void TBrowserForm::EdgeBrowserClickMessageReceived(TCustomEdgeBrowser&,
@@ -204,9 +170,7 @@ void TBrowserForm::EdgeBrowserClickMessageReceived(TCustomEdgeBrowser&,
   std::string message;
   if (Failed(args.ArgsInterface()->TryGetWebMessageAsString(&message))) return;
   if (FIsRuntime || message != "kru-webbrowser-clicked") return;
-  if (GtkWidget* parent = gtk_widget_get_parent(FWidget)) {
-    if (GtkWidget* grand = gtk_widget_get_parent(parent)) gtk_widget_grab_focus(grand);
-  }
+  FFrame.FocusOuterContainer();
 }
 
 void TBrowserForm::EdgeBrowserPermissionRequested(TCustomEdgeBrowser&,

@@ -4,12 +4,11 @@
 // applies the settings, serves "file:///" requests from the application
 // archive and opens the start page.
 
-#include <gtk/gtk.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "platform/ui/browser_frame.h"
 #include "shared/browser/edge_ex.h"
 
 namespace kru {
@@ -23,11 +22,12 @@ class TBrowserForm {
   TBrowserForm(const TBrowserForm&) = delete;
   TBrowserForm& operator=(const TBrowserForm&) = delete;
 
-  // The form's widget (a vertical GtkBox that expands in both directions):
+  // The form's widget (a vertical box that expands in both directions):
   // add it to the container it should fill.
-  GtkWidget* Widget() const { return FWidget; }
+  TNativeWidget Widget() const { return FFrame.Widget(); }
   TEdgeBrowser& EdgeBrowser() const { return *FEdgeBrowser; }
-  GtkWidget* ProgressBar() const { return FProgressBar; }
+  TNativeWidget ProgressBar() const { return FFrame.ProgressBar(); }
+  TBrowserFrame& Frame() { return FFrame; }
 
   // Not owned; must outlive the form.
   const TZipArchive* ExeZip() const { return FExeZip; }
@@ -78,7 +78,6 @@ class TBrowserForm {
 
  private:
   void AddDocumentScripts();
-  static gboolean PulseProgress(gpointer self);
 
   const TZipArchive* FExeZip = nullptr;
   bool FIsRuntime = false;
@@ -93,13 +92,8 @@ class TBrowserForm {
   std::string FStartPageURL;
   bool FHandleRequests = false;
 
-  GtkWidget* FWidget = nullptr;
-  GtkWidget* FProgressBar = nullptr;
-  guint FPulseSource = 0;
+  TBrowserFrame FFrame;
   std::unique_ptr<TEdgeBrowser> FEdgeBrowser;
 };
-
-// The path of the running executable.
-std::string OwnExecutablePath();
 
 }  // namespace kru

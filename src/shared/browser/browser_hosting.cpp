@@ -11,16 +11,14 @@ std::string StartPageURLFor(const std::vector<std::string>& arguments, const std
   return "file:///" + appIndexHtml;
 }
 
-std::unique_ptr<TBrowserForm> HostBrowserForm(GtkContainer* clientArea, const TZipArchive* exeZip,
+std::unique_ptr<TBrowserForm> HostBrowserForm(TNativeWidget clientArea, const TZipArchive* exeZip,
                                               const TMemIniFile& projectINI,
                                               const std::string& appDirName,
                                               const std::string& appID,
                                               const std::string& appIndexHtml,
                                               const std::vector<std::string>& arguments) {
   auto form = std::make_unique<TBrowserForm>();
-  gtk_container_add(clientArea, form->Widget());
-  if (GTK_IS_BOX(clientArea))
-    gtk_box_set_child_packing(GTK_BOX(clientArea), form->Widget(), TRUE, TRUE, 0, GTK_PACK_START);
+  PlaceFilling(clientArea, form->Widget());
   form->SetExeZip(exeZip);
   form->SetIsRuntime(true);
   form->SetAppDirName(appDirName);

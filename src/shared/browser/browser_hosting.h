@@ -3,12 +3,11 @@
 // its properties taken from the settings and the start-up values, the
 // application's extra script from the archive, and the start page.
 
-#include <gtk/gtk.h>
-
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/ui/native_handle.h"
 #include "shared/browser/browser_form.h"
 
 namespace kru {
@@ -28,7 +27,7 @@ std::string StartPageURLFor(const std::vector<std::string>& arguments, const std
 // page. The caller wires the browser's OnWebMessageReceived and
 // OnDocumentTitleChanged before returning to the main loop; the page opens
 // once the web view exists.
-std::unique_ptr<TBrowserForm> HostBrowserForm(GtkContainer* clientArea, const TZipArchive* exeZip,
+std::unique_ptr<TBrowserForm> HostBrowserForm(TNativeWidget clientArea, const TZipArchive* exeZip,
                                               const TMemIniFile& projectINI,
                                               const std::string& appDirName,
                                               const std::string& appID,

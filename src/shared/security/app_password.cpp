@@ -1,13 +1,14 @@
 #include "shared/security/app_password.h"
 
 #include <glib.h>
-#include <sys/random.h>
 
 #include <charconv>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "platform/system/random_bytes.h"
 
 namespace kru {
 namespace {
@@ -106,12 +107,8 @@ std::string HashAppPassword(std::string_view plain, unsigned iterations, std::st
 
 std::string HashAppPassword(std::string_view plain) {
   std::string salt(kSaltLength, '\0');
-  std::size_t got = 0;
-  while (got < salt.size()) {
-    const ssize_t n = getrandom(salt.data() + got, salt.size() - got, 0);
-    if (n < 0) throw std::runtime_error("HashAppPassword: no random source");
-    got += static_cast<std::size_t>(n);
-  }
+  if (!FillRandomBytes(salt.data(), salt.size()))
+    throw std::runtime_error("HashAppPassword: no random source");
   return HashAppPassword(plain, kAppPasswordIterations, salt);
 }
 

@@ -3,8 +3,6 @@
 // MIME database of the XDG data folders). The merged table is cached and
 // rebuilt when one of those files changes on disk.
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -18,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/system/native_file.h"
 #include "shared/strings/str_utils.h"
 #include "shared/strings/text_utils.h"
 
@@ -534,13 +533,12 @@ std::vector<TStamp> StampsOf(const TSources& sources) {
   auto add = [&stamps](const std::string& path) {
     TStamp stamp;
     stamp.Path = path;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
+    if (const std::optional<TFileInfo> info = FileInfoOf(path)) {
       stamp.Exists = true;
-      stamp.Seconds = st.st_mtim.tv_sec;
-      stamp.Nanos = st.st_mtim.tv_nsec;
-      stamp.Size = st.st_size;
-      stamp.Inode = static_cast<long long>(st.st_ino);
+      stamp.Seconds = info->ModifiedSeconds;
+      stamp.Nanos = info->ModifiedNanoseconds;
+      stamp.Size = info->Size;
+      stamp.Inode = static_cast<long long>(info->FileId);
     }
     stamps.push_back(std::move(stamp));
   };

@@ -1,6 +1,6 @@
 #include "shared/system/command_line.h"
 
-#include <glib.h>
+#include "platform/system/own_process.h"
 
 namespace kru {
 namespace {
@@ -17,10 +17,9 @@ void SetCommandLine(int argc, char** argv) {
   args.clear();
   for (int i = 0; i < argc; ++i) args.emplace_back(argv[i] ? argv[i] : "");
   // The running image itself, whatever name it was started under.
-  if (gchar* self = g_file_read_link("/proc/self/exe", nullptr)) {
+  if (std::string self = OwnExecutablePath(); !self.empty()) {
     if (args.empty()) args.emplace_back();
-    args[0] = self;
-    g_free(self);
+    args[0] = std::move(self);
   }
 }
 

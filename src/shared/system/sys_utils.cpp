@@ -1,14 +1,12 @@
 #include "shared/system/sys_utils.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <glib.h>
 
 #include <cstdlib>
 #include <vector>
 
 #include "platform/engine/loader_client.h"
+#include "platform/system/folder_tree.h"
 #include "platform/system/process.h"
 #include "platform/ui/application.h"
 
@@ -24,34 +22,6 @@ std::string WithDelimiter(std::string path) {
 // pkexec's own codes for a refused or dismissed authentication.
 constexpr long long kPkexecNotAuthorized = 126;
 constexpr long long kPkexecCannotAuthenticate = 127;
-
-bool RemoveTreeAt(int parentFd, const char* name) {
-  const int fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  DIR* dir = fdopendir(fd);
-  if (!dir) {
-    close(fd);
-    return false;
-  }
-  bool ok = true;
-  while (dirent* entry = readdir(dir)) {
-    const std::string child = entry->d_name;
-    if (child == "." || child == "..") continue;
-    struct stat st;
-    if (fstatat(fd, child.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      ok = false;
-      continue;
-    }
-    if (S_ISDIR(st.st_mode)) {
-      if (!RemoveTreeAt(fd, child.c_str()) || unlinkat(fd, child.c_str(), AT_REMOVEDIR) != 0)
-        ok = false;
-    } else if (unlinkat(fd, child.c_str(), 0) != 0) {
-      ok = false;
-    }
-  }
-  closedir(dir);
-  return ok;
-}
 
 }  // namespace
 
@@ -90,7 +60,7 @@ bool TSysUtils::ShellExec(const std::string& FilePath, const std::string& Argume
   return OpenWithDefaultHandler(FilePath);
 }
 
-std::uint32_t TSysUtils::ShellExecAsAdminAndWait(GtkWindow* /*AHandle*/,
+std::uint32_t TSysUtils::ShellExecAsAdminAndWait(TNativeWindow /*AHandle*/,
                                                  const std::string& FilePath,
                                                  const std::string& Params) {
   std::vector<std::string> argv;
@@ -104,8 +74,7 @@ std::uint32_t TSysUtils::ShellExecAsAdminAndWait(GtkWindow* /*AHandle*/,
 }
 
 bool TSysUtils::CheckEdgeIsInstalled(const std::string& EdgeLoaderDllPath) {
-  struct stat st;
-  if (EdgeLoaderDllPath.empty() || stat(EdgeLoaderDllPath.c_str(), &st) != 0) return false;
+  // A missing file does not load either.
   const engine::LoaderClient* loader = engine::LoaderClient::Load(EdgeLoaderDllPath);
   if (!loader) return false;
   std::string version;
@@ -114,13 +83,7 @@ bool TSysUtils::CheckEdgeIsInstalled(const std::string& EdgeLoaderDllPath) {
 }
 
 bool TSysUtils::DeleteDirectory(const std::string& DirPath) {
-  std::string path = DirPath;
-  // A trailing "/" would make the type test follow a link.
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  struct stat st;
-  if (path.empty() || lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  const bool ok = RemoveTreeAt(AT_FDCWD, path.c_str());
-  return rmdir(path.c_str()) == 0 && ok;
+  return DeleteFolderTree(DirPath);
 }
 
 }  // namespace kru

@@ -2,10 +2,10 @@
 // Operating-system services needed before any window exists. Class-level operations only.
 // Folder paths always end with "/".
 
-#include <gtk/gtk.h>
-
 #include <cstdint>
 #include <string>
+
+#include "platform/ui/native_handle.h"
 
 namespace kru {
 
@@ -25,7 +25,7 @@ class TSysUtils {
   // Runs `FilePath` with `Params` as administrator (through pkexec) and waits, while the
   // main loop keeps running. Returns its exit code; 0 when it could not be started or
   // elevation was refused; 259 when the application is asked to end during the wait.
-  static std::uint32_t ShellExecAsAdminAndWait(GtkWindow* AHandle, const std::string& FilePath,
+  static std::uint32_t ShellExecAsAdminAndWait(TNativeWindow AHandle, const std::string& FilePath,
                                                const std::string& Params);
 
   // True when the engine loader library at the path loads, exports

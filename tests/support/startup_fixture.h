@@ -5,7 +5,6 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,9 +15,11 @@
 #include "shared/archive/calculations.h"
 #include "shared/archive/exe_utils.h"
 #include "shared/archive/zip_writer.h"
-#include "ui_support.h"
+#include "support/files.h"
+#include "support/windows.h"
 
-namespace kru::uitest {
+// The fixture of the start-up window tests; the test program defines KRU_TEST_BIN_DIR.
+namespace kru::test {
 
 namespace fs = std::filesystem;
 
@@ -28,11 +29,6 @@ inline const std::string kGoodLoader = kBin + "/libkru_fake_loader_ok.so";
 inline const std::string kEmptyLoader = kBin + "/libkru_fake_loader_empty.so";
 // Reports an engine once the file named by $KRU_FAKE_ENGINE exists.
 inline const std::string kInstallableLoader = kBin + "/libkru_fake_loader_installable.so";
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class StartupUi : public ::testing::Test {
  protected:
@@ -60,11 +56,6 @@ class StartupUi : public ::testing::Test {
     fs::remove_all(dir_);
   }
 
-  static void WriteExecutable(const std::string& path, const std::string& text) {
-    std::ofstream(path) << text;
-    chmod(path.c_str(), 0755);
-  }
-
   // A packaged application: the runtime with an archive holding kru.ini, the application
   // folder "app" and the given extra entries (entry name -> file to take it from).
   std::string Package(const std::string& ini, const std::map<std::string, std::string>& files = {
@@ -80,7 +71,7 @@ class StartupUi : public ::testing::Test {
       writer.Finish();
     }
     TExeUtils().AppendZipToExe(zip, exe);
-    chmod(exe.c_str(), 0755);
+    fs::permissions(exe, static_cast<fs::perms>(0755), fs::perm_options::replace);
     return exe;
   }
 
@@ -103,4 +94,4 @@ class StartupUi : public ::testing::Test {
   int packages_ = 0;
 };
 
-}  // namespace kru::uitest
+}  // namespace kru::test

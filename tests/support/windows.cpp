@@ -1,88 +1,9 @@
-#include "ui_support.h"
+#include "support/windows.h"
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <functional>
+#include <cstdlib>
 #include <sstream>
-#include <thread>
 
-namespace kru::uitest {
-namespace {
-
-std::vector<gchar*> Raw(const std::vector<std::string>& v) {
-  std::vector<gchar*> r;
-  for (const auto& s : v) r.push_back(const_cast<gchar*>(s.c_str()));
-  r.push_back(nullptr);
-  return r;
-}
-
-}  // namespace
-
-std::string Capture(const std::vector<std::string>& argv, int* exitCode) {
-  auto raw = Raw(argv);
-  gchar* out = nullptr;
-  gint status = -1;
-  std::string result;
-  if (g_spawn_sync(nullptr, raw.data(), nullptr,
-                   GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL), nullptr, nullptr,
-                   &out, nullptr, &status, nullptr)) {
-    result = out ? out : "";
-  }
-  g_free(out);
-  if (exitCode) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
-TProcess::TProcess(const std::vector<std::string>& argv,
-                   const std::map<std::string, std::string>& env) {
-  pid_ = fork();
-  if (pid_ == 0) {
-    setpgid(0, 0);
-    for (const auto& [k, v] : env) {
-      if (v.empty() && k.rfind("UNSET:", 0) == 0)
-        unsetenv(k.substr(6).c_str());
-      else
-        setenv(k.c_str(), v.c_str(), 1);
-    }
-    auto raw = Raw(argv);
-    execvp(raw[0], raw.data());
-    _exit(127);
-  }
-}
-
-TProcess::~TProcess() {
-  if (pid_ > 0 && !reaped_) {
-    kill(-pid_, SIGKILL);
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  } else if (pid_ > 0) {
-    kill(-pid_, SIGKILL);  // whatever it left behind in its group
-  }
-}
-
-bool TProcess::Running() {
-  if (reaped_) return false;
-  if (waitpid(pid_, &status_, WNOHANG) == pid_) reaped_ = true;
-  return !reaped_;
-}
-
-int TProcess::WaitExit(double seconds) {
-  WaitUntil([this] { return !Running(); }, seconds);
-  if (!reaped_) return -1;
-  return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
-}
-
-bool WaitUntil(const std::function<bool()>& check, double seconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (true) {
-    if (check()) return true;
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-}
+namespace kru::test {
 
 std::vector<std::string> FindWindows(const std::string& title, pid_t pid) {
   std::vector<std::string> argv = {"xdotool", "search", "--onlyvisible"};
@@ -163,4 +84,4 @@ void Type(const std::string& window, const std::string& text) {
   Capture({"xdotool", "type", "--delay", "60", text});
 }
 
-}  // namespace kru::uitest
+}  // namespace kru::test

@@ -1,0 +1,12 @@
+#pragma once
+// Random bytes from the system's source, fit for salts and keys.
+
+#include <cstddef>
+
+namespace kru {
+
+// Fills `buffer` with `size` random bytes; false when the system has no random source
+// (the buffer is then partly filled at most).
+bool FillRandomBytes(void* buffer, std::size_t size);
+
+}  // namespace kru
