@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <map>
-#include <memory>
 #include <mutex>
 
 namespace kru::engine {
@@ -32,15 +31,17 @@ HRESULT ReadVersion(VersionExport exported, const std::string& browserExecutable
 }  // namespace
 
 const LoaderClient* LoaderClient::Load(const std::string& path) {
-  static std::mutex lock;
-  static std::map<std::string, std::unique_ptr<LoaderClient>> loaded;
+  // Never destroyed, like the libraries: a worker thread may still be calling an
+  // export while the process runs its exit handlers.
+  static auto* lock = new std::mutex;
+  static auto* loaded = new std::map<std::string, const LoaderClient*>;
   if (path.empty()) return nullptr;
   const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
-  std::lock_guard guard(lock);
-  if (auto it = loaded.find(file); it != loaded.end()) return it->second.get();
+  std::lock_guard guard(*lock);
+  if (auto it = loaded->find(file); it != loaded->end()) return it->second;
   void* library = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library) return nullptr;
-  std::unique_ptr<LoaderClient> client(new LoaderClient());
+  auto* client = new LoaderClient();
   client->create_ =
       Export<PFN_CreateCoreWebView2Environment>(library, "CreateCoreWebView2Environment");
   client->browserVersion_ = Export<PFN_GetCoreWebView2BrowserVersionString>(
@@ -48,7 +49,8 @@ const LoaderClient* LoaderClient::Load(const std::string& path) {
   client->availableVersion_ = Export<PFN_GetAvailableCoreWebView2BrowserVersionString>(
       library, "GetAvailableCoreWebView2BrowserVersionString");
   client->compare_ = Export<PFN_CompareBrowserVersions>(library, "CompareBrowserVersions");
-  return loaded.emplace(file, std::move(client)).first->second.get();
+  loaded->emplace(file, client);
+  return client;
 }
 
 HRESULT LoaderClient::CreateCoreWebView2Environment(
