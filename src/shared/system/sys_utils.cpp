@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/system/process.h"
+#include "platform/system/user_folders.h"
 #include "platform/ui/application.h"
 
 namespace kru {
@@ -54,6 +55,22 @@ bool RemoveTreeAt(int parentFd, const char* name) {
 }
 
 }  // namespace
+
+std::string TSysUtils::GetTempDirPath() {
+  return UserTempDirPath();
+}
+
+std::string TSysUtils::GetUserDocumentsDirPath() {
+  return UserDocumentsDirPath();
+}
+
+std::string TSysUtils::GetUserDesktopDirPath() {
+  return UserDesktopDirPath();
+}
+
+std::string TSysUtils::GetUserAppDataDirPath() {
+  return UserConfigDirPath();
+}
 
 std::string TSysUtils::GetLocalAppDataDirPath() {
   const char* data = std::getenv("XDG_DATA_HOME");
