@@ -24,10 +24,13 @@
     }
   }
 
-  var steps = [
+  var fileSteps = [
     // 0: the folders the runtime reports.
     async function () {
       work = (await kru.folders.getTempDir()).replace(/\/$/, "");
+      if (await kru.files.fileExists({ filePath: work + "/dialogs" })) {
+        steps = [steps[0]].concat(dialogSteps);
+      }
       return {
         temp: await value(kru.folders.getTempDir()),
         documents: await value(kru.folders.getUserDocumentsDir()),
@@ -65,6 +68,12 @@
       r.fileExists = await value(kru.files.fileExists({ filePath: w + "tree/a.txt" }));
       r.fileExistsFolder = await value(kru.files.fileExists({ filePath: w + "tree" }));
       r.besideExe = await value(kru.files.fileExists({ filePath: "index.html" }));
+      return r;
+    },
+    // 2: listing and removing.
+    async function () {
+      var w = work + "/";
+      var r = {};
       r.listTop = await value(kru.folders.listFiles({ dirPath: w + "tree", fileMask: "*.txt", allDirs: false }));
       r.listAll = await value(kru.folders.listFiles({ dirPath: w + "tree", fileMask: "*.*", allDirs: "TRUE" }));
       r.listNone = await value(kru.folders.listFiles({ dirPath: w + "nowhere", fileMask: "*", allDirs: true }));
@@ -74,33 +83,40 @@
       r.dirGone = await value(kru.folders.dirExists({ dirPath: w + "made" }));
       return r;
     },
-    // 2: the open dialog, with file types.
+  ];
+
+  // Chosen at step 0: the dialog steps when the work folder holds a file named "dialogs".
+  var dialogSteps = [
+    // 1: the open dialog, with file types.
     async function () {
       return await value(kru.dialogs.openFile({ title: "Pick a file", fileTypes: "Text|*.txt;All|*.*" }));
     },
-    // 3: the open dialog again, cancelled.
+    // 2: the open dialog again, cancelled.
     async function () {
       return await value(kru.dialogs.openFile({ title: "Pick a file" }));
     },
-    // 4: the save dialog, asking before it replaces a file.
+    // 3: the save dialog, asking before it replaces a file.
     async function () {
       return await value(kru.dialogs.saveFile({
         title: "Save notes", fileName: work + "/notes.txt", overwritePrompt: true }));
     },
-    // 5: the folder dialog.
+    // 4: the folder dialog.
     async function () {
       return await value(kru.dialogs.selFolder({ title: "Pick a folder" }));
     },
-    // 6: the folder dialog, cancelled.
+    // 5: the folder dialog, cancelled.
     async function () {
       return await value(kru.dialogs.selFolder({ title: "Pick a folder" }));
     }
   ];
 
+  var steps = fileSteps;
+
   async function run() {
     if (busy || index + 1 >= steps.length) return;
     busy = true;
     index += 1;
+    document.title = "kru-run " + index;
     var result;
     try {
       result = await steps[index]();
