@@ -9,6 +9,7 @@
 
 #include "platform/system/folder_tree.h"
 #include "platform/system/process.h"
+#include "platform/system/user_folders.h"
 #include "platform/ui/application.h"
 
 namespace kru {
@@ -25,6 +26,22 @@ constexpr long long kPkexecNotAuthorized = 126;
 constexpr long long kPkexecCannotAuthenticate = 127;
 
 }  // namespace
+
+std::string TSysUtils::GetTempDirPath() {
+  return UserTempDirPath();
+}
+
+std::string TSysUtils::GetUserDocumentsDirPath() {
+  return UserDocumentsDirPath();
+}
+
+std::string TSysUtils::GetUserDesktopDirPath() {
+  return UserDesktopDirPath();
+}
+
+std::string TSysUtils::GetUserAppDataDirPath() {
+  return UserConfigDirPath();
+}
 
 std::string TSysUtils::GetLocalAppDataDirPath() {
   const char* data = std::getenv("XDG_DATA_HOME");
