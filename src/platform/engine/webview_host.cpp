@@ -6,6 +6,7 @@
 
 #include "platform/engine/content_input_stream.h"
 #include "platform/engine/engine_internal.h"
+#include "platform/engine/media_stream_server.h"
 
 namespace kru::engine {
 namespace {
@@ -392,6 +393,12 @@ ComPtr<WebViewHost> WebViewHost::Create(Environment* env, GtkWidget* parent, HRE
   }
   host->ApplySettings();
   host->ConnectSignals();
+  host->media_ = std::make_shared<MediaStreamServer>(
+      [self = host.get()](const std::string& uri, ComPtr<HttpHeaders> headers) {
+        ComPtr<WebViewHost> keep(self);
+        return self->AnswerAppRequest(uri, WebResourceContext::Media, "GET", std::move(headers),
+                                      nullptr);
+      });
 
   if (GTK_IS_LAYOUT(parent)) {
     gtk_layout_put(GTK_LAYOUT(parent), widget, 0, 0);
@@ -433,6 +440,7 @@ HRESULT WebViewHost::Close() {
   gtk_widget_destroy(GTK_WIDGET(view));
   g_object_unref(view);
   settings_->Detach();
+  if (auto media = std::exchange(media_, nullptr)) media->Shutdown();
   // Handlers may hold references to this object: drop them.
   zoomFactorChanged_.clear();
   moveFocusRequested_.clear();
@@ -523,24 +531,15 @@ void WebViewHost::HandleSchemeRequest(WebKitURISchemeRequest* request) {
     g_error_free(error);
     return;
   }
-  ComPtr<WebResourceResponse> response;
-  if (IsAppUri(engineUri) && !webResourceRequested_.empty()) {
-    const std::string publicUri = ToPublicUri(engineUri);
-    const WebResourceContext context = engineUri == pendingNavigationUri_
-                                           ? WebResourceContext::Document
-                                           : GuessResourceContext(engineUri);
-    if (FiltersMatch(filters_, publicUri, context)) {
-      const char* method = webkit_uri_scheme_request_get_http_method(request);
-      GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
-      auto req = MakeCom<WebResourceRequest>(
-          publicUri, method ? method : "GET",
-          HeadersFromSoup(webkit_uri_scheme_request_get_http_headers(request)), ReadAll(body));
-      if (body) g_object_unref(body);
-      auto args = MakeCom<WebResourceRequestedArgs>(req, context);
-      webResourceRequested_.Raise(static_cast<ICoreWebView2*>(this), args.get());
-      response = args->response;
-    }
-  }
+  const WebResourceContext context = engineUri == pendingNavigationUri_
+                                         ? WebResourceContext::Document
+                                         : GuessResourceContext(engineUri);
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+  ComPtr<WebResourceResponse> response =
+      AnswerAppRequest(engineUri, context, method ? method : "GET",
+                       HeadersFromSoup(webkit_uri_scheme_request_get_http_headers(request)), body);
+  if (body) g_object_unref(body);
 
   int status = 404;
   std::string reason = "Not Found";
@@ -570,6 +569,20 @@ void WebViewHost::HandleSchemeRequest(WebKitURISchemeRequest* request) {
   webkit_uri_scheme_response_set_http_headers(out, soup);
   webkit_uri_scheme_request_finish_with_response(request, out);
   g_object_unref(out);
+}
+
+ComPtr<WebResourceResponse> WebViewHost::AnswerAppRequest(const std::string& engineUri,
+                                                          WebResourceContext context,
+                                                          const std::string& method,
+                                                          ComPtr<HttpHeaders> headers,
+                                                          GInputStream* body) {
+  if (!IsAppUri(engineUri) || webResourceRequested_.empty()) return {};
+  const std::string publicUri = ToPublicUri(engineUri);
+  if (!FiltersMatch(filters_, publicUri, context)) return {};
+  auto req = MakeCom<WebResourceRequest>(publicUri, method, std::move(headers), ReadAll(body));
+  auto args = MakeCom<WebResourceRequestedArgs>(req, context);
+  webResourceRequested_.Raise(static_cast<ICoreWebView2*>(this), args.get());
+  return args->response;
 }
 
 // ---- navigation events ----
@@ -881,6 +894,7 @@ gboolean WebViewHost::OnUserMessage(WebKitWebView*, WebKitUserMessage* message, 
     }
     return TRUE;
   }
+  if (self->media_ && self->media_->TakeChannel(message)) return TRUE;
   if (g_strcmp0(name, kMsgOpening) == 0 && params &&
       g_variant_is_of_type(params, G_VARIANT_TYPE("(s)"))) {
     const char* url = nullptr;
