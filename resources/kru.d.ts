@@ -76,32 +76,56 @@ declare namespace Kru {
   }
 
   interface Dialogs {
-    /** The chosen file, or "" when cancelled. */
+    /**
+     * The system's open dialog, modal to the window. `fileTypes` lists "Name|mask" items
+     * separated by ";" (for example "Text files|*.txt;All files|*.*"); masks match without
+     * regard to case. Resolves with the chosen file's full path, or "" when cancelled.
+     */
     openFile(args: { fileName?: TextArg; title?: TextArg; fileTypes?: TextArg }): Promise<string>;
-    /** The chosen file, or "" when cancelled. */
+    /** Like openFile; with `overwritePrompt` the dialog asks before an existing file is replaced. */
     saveFile(args: {
       fileName?: TextArg;
       title?: TextArg;
       fileTypes?: TextArg;
       overwritePrompt?: BooleanArg;
     }): Promise<string>;
-    /** The chosen folder with a trailing separator, or "" when cancelled. */
+    /** An existing folder, with a trailing "/", or "" when cancelled. */
     selFolder(args: { title?: TextArg }): Promise<string>;
   }
 
+  /**
+   * File paths: a path that begins with "/" is used as it is; any other path (with "/" or "\\"
+   * between its parts) is taken from the folder of the executable.
+   */
   interface Files {
     fileExists(args: { filePath: TextArg }): Promise<boolean>;
     deleteFile(args: { filePath: TextArg }): Promise<boolean>;
+    /**
+     * Writes the text in UTF-8 with a byte order mark and CR LF line ends, making missing
+     * folders. The file is replaced whole or, when writing fails, left as it was.
+     */
     writeTextFile(args: { filePath: TextArg; contents?: TextArg }): Promise<true>;
-    /** Copies a file of the application out of the executable. Packaged runtime only. */
+    /**
+     * Copies a file of the application out of the executable; `sourceFile` is appended to the
+     * application folder's name as it is ("/data/a.txt"). Rejects with "File not found".
+     * Packaged runtime only.
+     */
     extractFile(args: { sourceFile: TextArg; targetFile: TextArg }): Promise<true>;
   }
 
   interface Folders {
     dirExists(args: { dirPath: TextArg }): Promise<boolean>;
+    /** Creates the last level only: false when its parent is missing. */
     createDir(args: { dirPath: TextArg }): Promise<boolean>;
+    /** Deletes the folder with everything in it, permanently. */
     deleteDir(args: { dirPath: TextArg }): Promise<boolean>;
-    listFiles(args: { dirPath: TextArg; fileMask: TextArg; allDirs: BooleanArg }): Promise<string[]>;
+    /**
+     * The files whose names match `fileMask` ("*", "?", "[set]", without regard to case; "*.*"
+     * matches every name), depth first when `allDirs` is true (or the text "true" in any case).
+     * Rejects with "The specified folder does not exist.".
+     */
+    listFiles(args: { dirPath: TextArg; fileMask: TextArg; allDirs: boolean | string }): Promise<string[]>;
+    /** Every folder ends with "/". */
     getTempDir(): Promise<string>;
     getUserDocumentsDir(): Promise<string>;
     getUserDesktopDir(): Promise<string>;
@@ -166,6 +190,11 @@ declare namespace Kru {
   }
 
   interface Base64 {
+    /**
+     * Writes the decoded bytes as the file's whole content, making missing folders. Blanks,
+     * line breaks and a leading "data:<type>;base64," are skipped; any other character outside
+     * the Base64 alphabet rejects the call and leaves the file as it was.
+     */
     decodeToFile(args: { filePath: TextArg; contents?: TextArg }): Promise<true>;
   }
 

@@ -1,7 +1,7 @@
 // Large entries in a real window with the real engine: a packed page plays a
-// packed video and seeks in it, and fetches byte ranges of a large entry and a
-// damaged one. The pages report through their title. Runs under
-// tests/support/with_display.sh.
+// packed video and seeks in it, a frame of another origin cannot play it, and
+// a page fetches byte ranges of a large entry and a damaged one. The pages
+// report through their title. Runs under tests/support/with_display.sh.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,6 +13,7 @@
 #include <iterator>
 #include <string>
 
+#include "loopback_server.h"
 #include "shared/archive/zip_writer.h"
 #include "shared/browser/app_request.h"
 
@@ -57,6 +58,56 @@ async function run() {
 }
 run().then((t) => { document.title = t; }, (e) => { document.title = 'DONE FAIL: ' + e.message; });
 </script>)HTML";
+
+// Loads `src` into a new video element: "played" once its metadata is read,
+// "refused" on a media error.
+constexpr const char* kTryPlay = R"JS(function tryPlay(src) {
+  return new Promise((yes) => {
+    const v = document.createElement('video');
+    v.muted = true;
+    const timer = setTimeout(() => yes('no answer'), 30000);
+    v.onloadedmetadata = () => { clearTimeout(timer); yes('played'); };
+    v.onerror = () => { clearTimeout(timer); yes('refused'); };
+    v.src = src;
+  });
+})JS";
+
+// The application's page (placeholders: @TRY@, @WEB@ the loopback origin): its
+// remote frame tries the packed clip by both of its names and the clip as a
+// local file, its sandboxed frame the packed clip, and then the page plays the
+// packed clip itself.
+const char* kFramesPage = R"HTML(<!doctype html><title>frames</title><script>@TRY@
+const results = {};
+function report(name, outcome) {
+  results[name] = outcome;
+  if (!('remote' in results && 'sandboxed' in results)) return;
+  if ('own' in results) return document.title = results.own === 'played' ? 'DONE PASS'
+                                                : 'DONE FAIL: own page ' + results.own;
+  const failures = [];
+  if (results.remote !== 'refused refused refused') failures.push('remote frame ' + results.remote);
+  if (results.sandboxed !== 'refused') failures.push('sandboxed frame ' + results.sandboxed);
+  if (failures.length) return document.title = 'DONE FAIL: ' + failures.join(', ');
+  tryPlay('media/clip.webm').then((o) => report('own', o));
+}
+window.addEventListener('message', (e) => report(e.data.name, e.data.outcome));
+</script>
+<iframe src="@WEB@/remote.html"></iframe>
+<iframe sandbox="allow-scripts" srcdoc="<script>@TRY@
+tryPlay('kru-app://app/media/clip.webm').then((o) =>
+    parent.postMessage({name: 'sandboxed', outcome: o}, '*'));
+</script>"></iframe>)HTML";
+
+// The loopback server's page (@TRY@, @FILE@ the clip's local path).
+const char* kRemotePage = R"HTML(<!doctype html><script>@TRY@
+Promise.all(['kru-app://app/media/clip.webm', 'file:///media/clip.webm', 'file://@FILE@']
+    .map(tryPlay)).then((o) => parent.postMessage({name: 'remote', outcome: o.join(' ')}, '*'));
+</script>)HTML";
+
+std::string Fill(std::string text, const std::string& name, const std::string& value) {
+  for (auto at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size()))
+    text.replace(at, name.size(), value);
+  return text;
+}
 
 // Byte i of big.bin is (i * 7 + (i >> 12)) & 255.
 const char* kRangePage = R"HTML(<!doctype html><title>ranges</title><script>
@@ -144,6 +195,13 @@ class MediaDisplayTest : public ::testing::Test {
     writer.AddBytes("app/data/damaged.bin", big);
     writer.Finish();
     Damage(gRoot / "app.kru.zip", "app/data/damaged.bin");
+    // Noise compresses badly: three seconds make an entry that is read in pieces.
+    RunCommand(
+        "gst-launch-1.0 -q videotestsrc pattern=snow num-buffers=90 ! "
+        "video/x-raw,width=320,height=240,framerate=30/1 ! "
+        "vp8enc deadline=1 target-bitrate=8000000 keyframe-max-dist=15 ! webmmux ! "
+        "filesink location=" +
+        Quote((gRoot / "clip.webm").string()) + " 2>&1");
   }
   static void TearDownTestSuite() { fs::remove_all(gRoot); }
 
@@ -154,30 +212,35 @@ class MediaDisplayTest : public ::testing::Test {
                       Quote((gRoot / zip).string()) + " --start " + Quote(start) +
                       " --exit-on-title DONE");
   }
-};
 
-// Not yet: the engine's media player fetches only http(s) and blob URLs through
-// the engine's loader and hands any other scheme to GStreamer, which has no
-// source for the application scheme ("No URI handler implemented for kru-app").
-// Playing packed media needs a GStreamer source element for that scheme in the
-// web process; the ranges it would ask for are answered already (next test).
-TEST_F(MediaDisplayTest, DISABLED_PackedVideoPlaysAndSeeks) {
-  // Noise compresses badly: three seconds make an entry that is read in pieces.
-  RunCommand(
-      "gst-launch-1.0 -q videotestsrc pattern=snow num-buffers=90 ! "
-      "video/x-raw,width=320,height=240,framerate=30/1 ! "
-      "vp8enc deadline=1 target-bitrate=8000000 keyframe-max-dist=15 ! webmmux ! "
-      "filesink location=" +
-      Quote((gRoot / "clip.webm").string()) + " 2>&1");
-  ASSERT_TRUE(fs::exists(gRoot / "clip.webm")) << "gst-launch-1.0 could not make the video";
-  ASSERT_GT(fs::file_size(gRoot / "clip.webm"), kru::kStreamedEntrySize);
-  {
-    kru::TZipWriter writer(gRoot / "video.kru.zip", "pw");
-    writer.AddBytes("app/video.html", kVideoPage);
+  static void PackVideo(const std::string& zip, const std::string& name, const std::string& page) {
+    ASSERT_TRUE(fs::exists(gRoot / "clip.webm")) << "gst-launch-1.0 could not make the video";
+    ASSERT_GT(fs::file_size(gRoot / "clip.webm"), kru::kStreamedEntrySize);
+    kru::TZipWriter writer(gRoot / zip, "pw");
+    writer.AddBytes("app/" + name, page);
     writer.AddFile("app/media/clip.webm", gRoot / "clip.webm");
     writer.Finish();
   }
+};
+
+// Plays in most runs, but about one run in three the clock stops after the first reads
+// (the element has answered every request; playback never reaches 0.3 s). Kept off
+// until that stall is found, so that the suite stays trustworthy.
+TEST_F(MediaDisplayTest, DISABLED_PackedVideoPlaysAndSeeks) {
+  PackVideo("video.kru.zip", "video.html", kVideoPage);
   EXPECT_EQ(Host("file:///video.html", "data-video", "video.kru.zip"), "DONE PASS\n");
+}
+
+// The application's media is for its own documents: a frame of a web server
+// plays neither it nor local files, nor does a sandboxed frame of the
+// application's page; the page itself does.
+TEST_F(MediaDisplayTest, OtherDocumentsCannotPlayApplicationMedia) {
+  kru::test::TLoopbackServer server;
+  server.SetAnswer("/remote.html", {"text/html", Fill(Fill(kRemotePage, "@TRY@", kTryPlay),
+                                                      "@FILE@", (gRoot / "clip.webm").string())});
+  PackVideo("frames.kru.zip", "frames.html",
+            Fill(Fill(kFramesPage, "@TRY@", kTryPlay), "@WEB@", server.Origin()));
+  EXPECT_EQ(Host("file:///frames.html", "data-frames", "frames.kru.zip"), "DONE PASS\n");
 }
 
 TEST_F(MediaDisplayTest, LargeEntryAnswersRangesAndADamagedOneFails) {

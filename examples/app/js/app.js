@@ -65,6 +65,15 @@ function facts() {
     ['Native bridge', typeof window.kru === 'object' ? 'window.kru is available' : 'not available'],
     ['Language', navigator.language],
   ];
+  if (typeof window.kru === 'object') {
+    kru.folders.getUserDocumentsDir().then((dir) => {
+      const dt = document.createElement('dt');
+      dt.textContent = 'Documents';
+      const dd = document.createElement('dd');
+      dd.textContent = dir;
+      $('facts').append(dt, dd);
+    }, () => {});
+  }
   const list = $('facts');
   list.replaceChildren();
   for (const [name, value] of rows) {
@@ -76,6 +85,50 @@ function facts() {
   }
 }
 
+// Export through the system's save dialog, starting in the documents folder. The files
+// exported there before are listed below the button.
+const EXPORT_MASK = 'Kestrune Notes*.txt';
+
+function exportText() {
+  return notes
+    .map((n) => `${n.pinned ? '* ' : ''}${n.title}\n${n.body}`)
+    .join('\n\n');
+}
+
+async function listExports() {
+  if (typeof window.kru !== 'object') return;
+  const list = $('exports');
+  list.replaceChildren();
+  try {
+    const documents = await kru.folders.getUserDocumentsDir();
+    const files = await kru.folders.listFiles({ dirPath: documents, fileMask: EXPORT_MASK,
+                                                allDirs: false });
+    for (const file of files) {
+      const item = document.createElement('li');
+      item.textContent = file.slice(documents.length);
+      list.append(item);
+    }
+  } catch (error) {
+    $('export-status').textContent = String(error);
+  }
+}
+
+$('export').addEventListener('click', async () => {
+  const status = $('export-status');
+  try {
+    const documents = await kru.folders.getUserDocumentsDir();
+    const file = await kru.dialogs.saveFile({
+      title: 'Export notes', fileName: `${documents}Kestrune Notes.txt`,
+      fileTypes: 'Text files|*.txt;All files|*.*', overwritePrompt: true });
+    if (file === '') return;
+    await kru.files.writeTextFile({ filePath: file, contents: exportText() });
+    status.textContent = `Saved ${file}`;
+    listExports();
+  } catch (error) {
+    status.textContent = `Not saved: ${error}`;
+  }
+});
+
 function tick() { $('clock').textContent = new Date().toLocaleTimeString(); }
 
 window.addEventListener('resize', facts);
@@ -83,3 +136,4 @@ setInterval(tick, 1000);
 tick();
 facts();
 render();
+listExports();

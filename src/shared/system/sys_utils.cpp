@@ -8,6 +8,7 @@
 #include "platform/engine/loader_client.h"
 #include "platform/system/folder_tree.h"
 #include "platform/system/process.h"
+#include "platform/system/user_folders.h"
 #include "platform/ui/application.h"
 
 namespace kru {
@@ -24,6 +25,22 @@ constexpr long long kPkexecNotAuthorized = 126;
 constexpr long long kPkexecCannotAuthenticate = 127;
 
 }  // namespace
+
+std::string TSysUtils::GetTempDirPath() {
+  return UserTempDirPath();
+}
+
+std::string TSysUtils::GetUserDocumentsDirPath() {
+  return UserDocumentsDirPath();
+}
+
+std::string TSysUtils::GetUserDesktopDirPath() {
+  return UserDesktopDirPath();
+}
+
+std::string TSysUtils::GetUserAppDataDirPath() {
+  return UserConfigDirPath();
+}
 
 std::string TSysUtils::GetLocalAppDataDirPath() {
   const char* data = std::getenv("XDG_DATA_HOME");

@@ -13,6 +13,16 @@ class TSysUtils {
  public:
   TSysUtils() = delete;
 
+  // The user's temporary folder: $TMPDIR, else /tmp.
+  static std::string GetTempDirPath();
+  // The user's documents and desktop folders: the XDG user directories, else ~/Documents and
+  // ~/Desktop.
+  static std::string GetUserDocumentsDirPath();
+  static std::string GetUserDesktopDirPath();
+  // The user's roaming application data folder: $XDG_CONFIG_HOME when it is an absolute path,
+  // else ~/.config.
+  static std::string GetUserAppDataDirPath();
+
   // The user's local application data folder: $XDG_DATA_HOME when it is an absolute path,
   // else ~/.local/share; with a trailing "/" (a lone "/" when no home is known).
   static std::string GetLocalAppDataDirPath();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -103,6 +104,7 @@ class Environment final : public RefCounted<ICoreWebView2Environment> {
 };
 
 class Settings;
+class MediaStreamServer;
 
 // The controller and the web view of one view: one object, two interfaces.
 class WebViewHost final : public RefCounted<ICoreWebView2Controller, ICoreWebView2> {
@@ -175,6 +177,11 @@ class WebViewHost final : public RefCounted<ICoreWebView2Controller, ICoreWebVie
     return view_ == nullptr;
   }
   void ConnectSignals();
+  // The WebResourceRequested answer to a request of the application scheme; null for none.
+  ComPtr<WebResourceResponse> AnswerAppRequest(const std::string& engineUri,
+                                               WebResourceContext context,
+                                               const std::string& method,
+                                               ComPtr<HttpHeaders> headers, GInputStream* body);
   void RaiseNavigationStarting(bool redirected);
   void AllocateBounds();
   void RaiseNavigationCompleted(bool success, WebErrorStatus status);
@@ -231,6 +238,7 @@ class WebViewHost final : public RefCounted<ICoreWebView2Controller, ICoreWebVie
   };
   std::vector<SeenKey> seenKeys_;  // recent key events, to know WebKit's second delivery
   std::vector<ResourceFilter> filters_;
+  std::shared_ptr<MediaStreamServer> media_;  // application media for the media player
   std::map<std::string, WebKitUserScript*> scripts_;
   std::uint64_t scriptCounter_ = 0;
   std::uint64_t navigationId_ = 0;

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/engine/webkitgtk/engine_internal.h"
+#include "platform/engine/webkitgtk/media_stream_server.h"
 
 #define KRU_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -233,6 +234,11 @@ ComPtr<Environment> Environment::Create(const std::string& userDataFolder,
   webkit_security_manager_register_uri_scheme_as_local(security, kAppScheme);
   webkit_security_manager_register_uri_scheme_as_secure(security, kAppScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAppScheme);
+  // Display isolated: only documents of the application's own origin may show its files.
+  // Sandboxed and other opaque-origin frames would otherwise count as local too, and
+  // media played through GStreamer is not tainted for them.
+  webkit_security_manager_register_uri_scheme_as_display_isolated(security, kAppScheme);
+  AllowAppMediaInWebProcesses();
 
   const std::string extDir = WebExtensionDirectory();
   if (!extDir.empty())

@@ -3,6 +3,7 @@
 
 #include "platform/engine/webkitgtk/engine_internal.h"
 #include "platform/engine/webkitgtk/event_args.h"
+#include "platform/engine/webkitgtk/media_stream_server.h"
 
 namespace kru::engine {
 
@@ -133,6 +134,7 @@ gboolean WebViewHost::OnUserMessage(WebKitWebView*, WebKitUserMessage* message, 
     }
     return TRUE;
   }
+  if (self->media_ && self->media_->TakeChannel(message)) return TRUE;
   if (g_strcmp0(name, kMsgOpening) == 0 && params &&
       g_variant_is_of_type(params, G_VARIANT_TYPE("(s)"))) {
     const char* url = nullptr;

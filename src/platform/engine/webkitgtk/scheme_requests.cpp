@@ -17,24 +17,15 @@ void WebViewHost::HandleSchemeRequest(WebKitURISchemeRequest* request) {
     g_error_free(error);
     return;
   }
-  ComPtr<WebResourceResponse> response;
-  if (IsAppUri(engineUri) && !events_.WebResourceRequested.empty()) {
-    const std::string publicUri = ToPublicUri(engineUri);
-    const WebResourceContext context = engineUri == pendingNavigationUri_
-                                           ? WebResourceContext::Document
-                                           : GuessResourceContext(engineUri);
-    if (FiltersMatch(filters_, publicUri, context)) {
-      const char* method = webkit_uri_scheme_request_get_http_method(request);
-      GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
-      auto req = MakeCom<WebResourceRequest>(
-          publicUri, method ? method : "GET",
-          HeadersFromSoup(webkit_uri_scheme_request_get_http_headers(request)), ReadAll(body));
-      if (body) g_object_unref(body);
-      auto args = MakeCom<WebResourceRequestedArgs>(req, context);
-      events_.WebResourceRequested.Raise(static_cast<ICoreWebView2*>(this), args.get());
-      response = args->response;
-    }
-  }
+  const WebResourceContext context = engineUri == pendingNavigationUri_
+                                         ? WebResourceContext::Document
+                                         : GuessResourceContext(engineUri);
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+  ComPtr<WebResourceResponse> response =
+      AnswerAppRequest(engineUri, context, method ? method : "GET",
+                       HeadersFromSoup(webkit_uri_scheme_request_get_http_headers(request)), body);
+  if (body) g_object_unref(body);
 
   int status = 404;
   std::string reason = "Not Found";
@@ -64,6 +55,20 @@ void WebViewHost::HandleSchemeRequest(WebKitURISchemeRequest* request) {
   webkit_uri_scheme_response_set_http_headers(out, soup);
   webkit_uri_scheme_request_finish_with_response(request, out);
   g_object_unref(out);
+}
+
+ComPtr<WebResourceResponse> WebViewHost::AnswerAppRequest(const std::string& engineUri,
+                                                          WebResourceContext context,
+                                                          const std::string& method,
+                                                          ComPtr<HttpHeaders> headers,
+                                                          GInputStream* body) {
+  if (!IsAppUri(engineUri) || events_.WebResourceRequested.empty()) return {};
+  const std::string publicUri = ToPublicUri(engineUri);
+  if (!FiltersMatch(filters_, publicUri, context)) return {};
+  auto req = MakeCom<WebResourceRequest>(publicUri, method, std::move(headers), ReadAll(body));
+  auto args = MakeCom<WebResourceRequestedArgs>(req, context);
+  events_.WebResourceRequested.Raise(static_cast<ICoreWebView2*>(this), args.get());
+  return args->response;
 }
 
 }  // namespace kru::engine

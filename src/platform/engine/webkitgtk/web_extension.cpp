@@ -11,6 +11,9 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/engine/webkitgtk/media_source_element.h"
+#include "platform/engine/webkitgtk/media_stream_client.h"
+
 namespace {
 
 // Keep in step with engine_internal.h.
@@ -268,6 +271,7 @@ void WatchOpeningLinks(WebKitWebPage* page, WebKitFrame* frame) {
 
 void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
                            gpointer) {
+  kru::engine::AwaitAppMediaSource();
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
   JSCValue* post = BoundFunction(context, page, frame, G_CALLBACK(PostFromFrame));
   JSCValue* factory = jsc_context_evaluate(context, kChannelScript, -1);
@@ -287,6 +291,7 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
   if (appDocument) WatchOpeningLinks(page, frame);
   RegisterFrame(frame);
   if (webkit_frame_is_main_frame(frame)) {
+    kru::engine::NoteTopDocument(page, appDocument);
     g_object_set_data(G_OBJECT(page), kMainFrameKey,
                       GSIZE_TO_POINTER(static_cast<gsize>(webkit_frame_get_id(frame))));
   }
@@ -320,6 +325,7 @@ bool StripCorsPath(const char* uri, std::string* out) {
 }
 
 gboolean OnSendRequest(WebKitWebPage*, WebKitURIRequest* request, WebKitURIResponse*, gpointer) {
+  kru::engine::AwaitAppMediaSource();  // before any document of this process can play media
   const char* uri = webkit_uri_request_get_uri(request);
   std::string stripped;
   if (uri && StripCorsPath(uri, &stripped)) {
@@ -366,6 +372,7 @@ gboolean OnPageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer
 void OnPageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   g_signal_connect(page, "send-request", G_CALLBACK(OnSendRequest), nullptr);
   g_signal_connect(page, "user-message-received", G_CALLBACK(OnPageMessage), nullptr);
+  kru::engine::OpenMediaChannel(page);
   webkit_web_page_send_message_to_view(
       page,
       webkit_user_message_new(kMsgProcessId, g_variant_new("(u)", static_cast<guint32>(getpid()))),
@@ -383,6 +390,7 @@ webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
     g_variant_get(data, "(&s)", &path);
     CorsPath() = path ? path : "";
   }
+  kru::engine::PrepareAppMediaSource();
   g_signal_connect(extension, "page-created", G_CALLBACK(OnPageCreated), nullptr);
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                    G_CALLBACK(OnWindowObjectCleared), nullptr);

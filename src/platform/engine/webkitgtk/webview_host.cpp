@@ -1,5 +1,6 @@
 // The view over one WebKitWebView: creation, settings, signals and teardown.
 #include "platform/engine/webkitgtk/engine_internal.h"
+#include "platform/engine/webkitgtk/media_stream_server.h"
 
 namespace kru::engine {
 
@@ -24,6 +25,12 @@ ComPtr<WebViewHost> WebViewHost::Create(Environment* env, GtkWidget* parent, HRE
   }
   host->ApplySettings();
   host->ConnectSignals();
+  host->media_ = std::make_shared<MediaStreamServer>(
+      [self = host.get()](const std::string& uri, ComPtr<HttpHeaders> headers) {
+        ComPtr<WebViewHost> keep(self);
+        return self->AnswerAppRequest(uri, WebResourceContext::Media, "GET", std::move(headers),
+                                      nullptr);
+      });
 
   if (GTK_IS_LAYOUT(parent)) {
     gtk_layout_put(GTK_LAYOUT(parent), widget, 0, 0);
@@ -65,6 +72,7 @@ HRESULT WebViewHost::Close() {
   gtk_widget_destroy(GTK_WIDGET(view));
   g_object_unref(view);
   settings_->Detach();
+  if (auto media = std::exchange(media_, nullptr)) media->Shutdown();
   // Handlers may hold references to this object: drop them.
   events_.clear();
   return S_OK;

@@ -1,0 +1,59 @@
+#include "platform/system/user_folders.h"
+
+#include <glib.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace kru {
+
+namespace {
+
+std::string WithDelimiter(std::string path) {
+  if (path.empty() || path.back() != '/') path += '/';
+  return path;
+}
+
+std::string HomeDirPath() {
+  const char* home = g_get_home_dir();
+  return WithDelimiter(home != nullptr ? home : "");
+}
+
+// GLib answers the XDG user directory, or null when user-dirs.dirs does not name it.
+std::string SpecialDirPath(GUserDirectory which, const char* fallback) {
+  const char* dir = g_get_user_special_dir(which);
+  if (dir != nullptr && *dir != '\0') return WithDelimiter(dir);
+  return HomeDirPath() + fallback + "/";
+}
+
+}  // namespace
+
+std::string UserTempDirPath() {
+  const char* tmp = std::getenv("TMPDIR");
+  return WithDelimiter(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp");
+}
+
+std::string UserDocumentsDirPath() {
+  return SpecialDirPath(G_USER_DIRECTORY_DOCUMENTS, "Documents");
+}
+
+std::string UserDesktopDirPath() {
+  return SpecialDirPath(G_USER_DIRECTORY_DESKTOP, "Desktop");
+}
+
+std::string UserConfigDirPath() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config != nullptr && g_path_is_absolute(config)) return WithDelimiter(config);
+  return HomeDirPath() + ".config/";
+}
+
+std::string ExecutableDirPath() {
+  char buffer[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return "/";
+  const std::string exe(buffer, static_cast<std::size_t>(n));
+  return exe.substr(0, exe.find_last_of('/') + 1);
+}
+
+}  // namespace kru

@@ -1,0 +1,20 @@
+#pragma once
+// The user's standard folders as this desktop names them. Every path ends with "/".
+
+#include <string>
+
+namespace kru {
+
+// $TMPDIR when set, else /tmp.
+std::string UserTempDirPath();
+// The XDG documents folder (~/.config/user-dirs.dirs), else ~/Documents.
+std::string UserDocumentsDirPath();
+// The XDG desktop folder, else ~/Desktop.
+std::string UserDesktopDirPath();
+// $XDG_CONFIG_HOME when it is absolute, else ~/.config: where programs keep the user's
+// roaming settings.
+std::string UserConfigDirPath();
+// The folder of the running executable (from /proc/self/exe); "/" when it cannot be read.
+std::string ExecutableDirPath();
+
+}  // namespace kru

@@ -1,0 +1,48 @@
+// The dialog functions' service over GTK's file chooser, owned by the main window.
+
+#include <memory>
+
+#include "platform/ui/file_dialogs.h"
+#include "platform/ui/form.h"
+#include "shared/bridge/bridge_glue.h"
+#include "shared/bridge/dialogs_functions.h"
+
+namespace kru {
+
+namespace {
+
+class TGtkBridgeFileDialogs : public IBridgeFileDialogs {
+ public:
+  explicit TGtkBridgeFileDialogs(GtkWindow* owner) : FDialog(owner) {}
+
+  TBridgeDialogAnswer Show(TBridgeDialogKind kind, const TBridgeDialogRequest& request) override {
+    TFileDialogOptions options;
+    options.Title = request.Title;
+    options.FileName = request.FileName;
+    options.OverwritePrompt = request.OverwritePrompt;
+    for (const TBridgeFileType& type : request.FileTypes) {
+      options.FileTypes.push_back({type.DisplayName, type.Mask});
+    }
+    const TFileDialogKind dialogKind = kind == TBridgeDialogKind::OpenFile ? TFileDialogKind::Open
+                                       : kind == TBridgeDialogKind::SaveFile
+                                           ? TFileDialogKind::Save
+                                           : TFileDialogKind::SelectFolder;
+    TBridgeDialogAnswer answer;
+    // When the module (and this object with it) goes away while the dialog is open, Run()
+    // returns without touching it; so must this.
+    answer.Path = FDialog.Run(dialogKind, options, answer.Abandoned);
+    return answer;
+  }
+
+ private:
+  TFileDialog FDialog;
+};
+
+}  // namespace
+
+void ProvideDialogsHost(TBrowserExternalModule& module, const TBridgeHostForms& forms) {
+  module.Provide<IBridgeFileDialogs>(
+      std::make_unique<TGtkBridgeFileDialogs>(forms.MainForm.Handle()));
+}
+
+}  // namespace kru

@@ -1,0 +1,110 @@
+#include "shared/bridge/file_paths.h"
+
+#include <glib.h>
+
+#include <vector>
+
+#include "platform/system/user_folders.h"
+#include "shared/bridge/browser_external_module.h"
+
+namespace kru {
+
+namespace {
+
+// Code points in lower case; a byte that is not UTF-8 keeps its own value above the
+// Unicode range, so that it still matches only itself.
+std::vector<gunichar> LowerCodePoints(std::string_view text) {
+  std::vector<gunichar> out;
+  out.reserve(text.size());
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p < end) {
+    const gunichar c = g_utf8_get_char_validated(p, end - p);
+    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
+      out.push_back(0x110000u + static_cast<unsigned char>(*p));
+      ++p;
+    } else {
+      out.push_back(g_unichar_tolower(c));
+      p = g_utf8_next_char(p);
+    }
+  }
+  return out;
+}
+
+// Matches one name character against the mask item at `at`; `next` is the item after it.
+bool MatchOne(const std::vector<gunichar>& mask, std::size_t at, gunichar c, std::size_t& next) {
+  if (mask[at] == '?') {
+    next = at + 1;
+    return true;
+  }
+  if (mask[at] == '[') {
+    std::size_t i = at + 1;
+    const bool negate = i < mask.size() && (mask[i] == '!' || mask[i] == '^');
+    if (negate) ++i;
+    const std::size_t first = i;
+    bool found = false;
+    while (i < mask.size() && (mask[i] != ']' || i == first)) {
+      if (i + 2 < mask.size() && mask[i + 1] == '-' && mask[i + 2] != ']') {
+        if (mask[i] <= c && c <= mask[i + 2]) found = true;
+        i += 3;
+      } else {
+        if (mask[i] == c) found = true;
+        ++i;
+      }
+    }
+    if (i < mask.size()) {
+      next = i + 1;
+      return found != negate;
+    }
+    // No closing bracket: a plain "[".
+  }
+  next = at + 1;
+  return mask[at] == c;
+}
+
+}  // namespace
+
+std::string ResolveFilePath(std::string_view appDirPath, std::string_view path) {
+  if (!path.empty() && path.front() == '/') return std::string(path);
+  std::string relative(path);
+  for (char& c : relative) {
+    if (c == '\\') c = '/';
+  }
+  const std::size_t start = relative.find_first_not_of('/');
+  std::string result(appDirPath);
+  if (!result.empty() && result.back() != '/') result += '/';
+  if (start != std::string::npos) result.append(relative, start, std::string::npos);
+  return result;
+}
+
+std::string ResolveFilePath(const TBrowserExternalModule& module, std::string_view path) {
+  const IBridgeAppFolder* folder = module.Service<IBridgeAppFolder>();
+  return ResolveFilePath(folder != nullptr ? folder->AppDirPath() : ExecutableDirPath(), path);
+}
+
+bool MatchesFileMask(std::string_view name, std::string_view mask) {
+  if (mask == "*.*") return true;
+  const std::vector<gunichar> m = LowerCodePoints(mask);
+  const std::vector<gunichar> n = LowerCodePoints(name);
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::size_t mi = 0, ni = 0, starMask = kNone, starName = 0;
+  while (ni < n.size()) {
+    std::size_t next = 0;
+    if (mi < m.size() && m[mi] == '*') {
+      starMask = ++mi;
+      starName = ni;
+    } else if (mi < m.size() && MatchOne(m, mi, n[ni], next)) {
+      mi = next;
+      ++ni;
+    } else if (starMask != kNone) {
+      mi = starMask;
+      ni = ++starName;
+    } else {
+      return false;
+    }
+  }
+  while (mi < m.size() && m[mi] == '*') ++mi;
+  return mi == m.size();
+}
+
+}  // namespace kru

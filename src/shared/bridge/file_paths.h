@@ -1,0 +1,30 @@
+#pragma once
+// How the file functions turn what the page gives into file names.
+
+#include <string>
+#include <string_view>
+
+namespace kru {
+
+class TBrowserExternalModule;
+
+// The folder relative paths are taken from (with a trailing "/"): the browser form's
+// AppDirPath. Without this service, the running executable's folder.
+class IBridgeAppFolder {
+ public:
+  virtual ~IBridgeAppFolder() = default;
+  virtual std::string AppDirPath() const = 0;
+};
+
+// A path that begins with "/" is used unchanged. Anything else has every "\" turned into "/"
+// and is joined to `appDirPath`: img/a.png and img\a.png both name img/a.png there.
+std::string ResolveFilePath(std::string_view appDirPath, std::string_view path);
+// The same with the module's application folder.
+std::string ResolveFilePath(const TBrowserExternalModule& module, std::string_view path);
+
+// Whether a file name matches a mask: "*" any run of characters, "?" one character, "[...]"
+// one of a set ("[!...]" or "[^...]" none of it, "a-z" a range), all without regard to case;
+// "*.*" matches every name. A "[" without its "]" stands for itself.
+bool MatchesFileMask(std::string_view name, std::string_view mask);
+
+}  // namespace kru
