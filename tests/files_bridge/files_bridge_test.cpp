@@ -281,12 +281,8 @@ TEST_F(FilesBridge, DialogsAnswerWhatThePersonChose) {
   // The folder dialog answers the folder with a trailing "/".
   dialog = OpenDialog(step, "Pick a folder");
   ASSERT_FALSE(dialog.empty()) << "no folder dialog";
-  // Typing the folder's path enters it; its Select button (alt+s) then picks it.
-  Keys(dialog, {"ctrl+l"});
-  Keys(dialog, {"ctrl+a"});
-  Type(dialog, (work_ / "chosen folder").string() + "/");
-  Keys(dialog, {"Return"});
-  Keys(dialog, {"alt+s"});
+  // Type the folder's path, confirm.
+  ChoosePath(dialog, (work_ / "chosen folder").string());
   EXPECT_EQ(WaitStep(step++), (work_ / "chosen folder").string() + "/");
 
   dialog = OpenDialog(step, "Pick a folder");

@@ -99,6 +99,9 @@ std::optional<std::string> TFileDialog::Run(TFileDialogKind kind, const TFileDia
   gtk_file_chooser_set_local_only(chooser, TRUE);
   if (kind == TFileDialogKind::SelectFolder) {
     gtk_file_chooser_set_create_folders(chooser, FALSE);
+    // Without a folder the GTK chooser opens on its Recent list, where Select stays
+    // insensitive: neither the button nor Return on a typed folder path could pick anything.
+    gtk_file_chooser_set_current_folder(chooser, g_get_home_dir());
   } else {
     for (const TFileDialogType& type : options.FileTypes) {
       GtkFileFilter* filter = gtk_file_filter_new();
