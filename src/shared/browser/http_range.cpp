@@ -29,13 +29,13 @@ THttpRange ResolveHttpRange(std::string_view header, std::uint64_t size) {
   const auto equals = header.find('=');
   if (equals == std::string_view::npos || AsciiLowerCase(Trim(header.substr(0, equals))) != "bytes")
     return whole;
-  const std::string_view spec = Trim(header.substr(equals + 1));
+  const std::string_view rangeText = Trim(header.substr(equals + 1));
   // Several ranges would need a multipart answer; the whole body is a valid one.
-  if (spec.find(',') != std::string_view::npos) return whole;
-  const auto dash = spec.find('-');
+  if (rangeText.find(',') != std::string_view::npos) return whole;
+  const auto dash = rangeText.find('-');
   if (dash == std::string_view::npos) return whole;
-  const std::string_view firstText = Trim(spec.substr(0, dash));
-  const std::string_view lastText = Trim(spec.substr(dash + 1));
+  const std::string_view firstText = Trim(rangeText.substr(0, dash));
+  const std::string_view lastText = Trim(rangeText.substr(dash + 1));
 
   THttpRange unsatisfiable;
   unsatisfiable.Kind = THttpRange::TKind::Unsatisfiable;

@@ -54,12 +54,13 @@ MediaHead MediaHeadFor(int status, std::string_view contentRange, std::int64_t l
     // "bytes <first>-<last>/<total or *>"
     constexpr std::string_view kUnit = "bytes ";
     if (!contentRange.starts_with(kUnit)) return MediaHead{502, 0, -1};
-    const std::string_view spec = contentRange.substr(kUnit.size());
-    const auto dash = spec.find('-');
-    const auto slash = spec.find('/');
-    if (dash == spec.npos || slash == spec.npos || slash < dash) return MediaHead{502, 0, -1};
-    const auto first = ParseNumber<std::uint64_t>(spec.substr(0, dash));
-    const std::string_view total = spec.substr(slash + 1);
+    const std::string_view rangeText = contentRange.substr(kUnit.size());
+    const auto dash = rangeText.find('-');
+    const auto slash = rangeText.find('/');
+    if (dash == rangeText.npos || slash == rangeText.npos || slash < dash)
+      return MediaHead{502, 0, -1};
+    const auto first = ParseNumber<std::uint64_t>(rangeText.substr(0, dash));
+    const std::string_view total = rangeText.substr(slash + 1);
     const auto whole =
         total == "*" ? std::optional<std::int64_t>(-1) : ParseNumber<std::int64_t>(total);
     if (!first || !whole || *whole < -1) return MediaHead{502, 0, -1};
