@@ -38,18 +38,13 @@ void TBase64Functions::DecodeToFile(const std::string& uuid, const TBridgeJson& 
   }
   const std::string path = ResolveFilePath(Module(), filePath);
   if (const std::string folder = FolderOf(path); !folder.empty()) ForceDirectories(folder);
-  try {
-    std::string storage;
-    const std::string& contents = LargeTextArg(data, "contents", storage);
-    // Bad text is found while the new content is written beside the file, which it never
-    // replaces then.
-    TReplacingFile file(path);
-    DecodeBase64(contents, [&](std::string_view bytes) { file.Write(bytes); });
-    file.Commit();
-  } catch (const std::exception& error) {
-    SendFailureReply(uuid, TStrUtils::StringToJsonString(error.what()));
-    return;
-  }
+  std::string storage;
+  const std::string& contents = LargeTextArg(data, "contents", storage);
+  // Bad text is found while the new content is written beside the file, which it never
+  // replaces then.
+  TReplacingFile file(path);
+  DecodeBase64(contents, [&](std::string_view bytes) { file.Write(bytes); });
+  file.Commit();
   SendSuccessReply(uuid, "true");
 }
 

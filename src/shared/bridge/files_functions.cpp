@@ -66,16 +66,11 @@ void TFilesFunctions::WriteTextFile(const std::string& uuid, const TBridgeJson& 
   if (!ReadFilePath(uuid, data, path)) return;
   // A folder that cannot be made shows as the failure to create the file.
   if (const std::string folder = FolderOf(path); !folder.empty()) ForceDirectories(folder);
-  try {
-    std::string storage;
-    const std::string& contents = LargeTextArg(data, "contents", storage);
-    TReplacingFile file(path);
-    ProduceTextFile(contents, [&](std::string_view bytes) { file.Write(bytes); });
-    file.Commit();
-  } catch (const std::exception& error) {
-    SendFailureReply(uuid, TStrUtils::StringToJsonString(error.what()));
-    return;
-  }
+  std::string storage;
+  const std::string& contents = LargeTextArg(data, "contents", storage);
+  TReplacingFile file(path);
+  ProduceTextFile(contents, [&](std::string_view bytes) { file.Write(bytes); });
+  file.Commit();
   SendSuccessReply(uuid, "true");
 }
 
@@ -99,18 +94,13 @@ void TFilesFunctions::ExtractFile(const std::string& uuid, const TBridgeJson& da
     SendFailureReply(uuid, "\"File not found\"");
     return;
   }
-  try {
-    TBytes content;
-    if (!zip.TryExtractToStream(entry, content)) {
-      throw std::runtime_error("The file \"" + entry + "\" of the application archive is damaged");
-    }
-    TReplacingFile file(targetFile);
-    file.Write(std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
-    file.Commit();
-  } catch (const std::exception& error) {
-    SendFailureReply(uuid, TStrUtils::StringToJsonString(error.what()));
-    return;
+  TBytes content;
+  if (!zip.TryExtractToStream(entry, content)) {
+    throw std::runtime_error("The file \"" + entry + "\" of the application archive is damaged");
   }
+  TReplacingFile file(targetFile);
+  file.Write(std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
+  file.Commit();
   SendSuccessReply(uuid, "true");
 }
 
