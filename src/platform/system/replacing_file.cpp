@@ -9,7 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <random>
+
+#include "platform/system/random_bytes.h"
 
 namespace kru {
 
@@ -29,14 +30,6 @@ mode_t CurrentUmask() {
       return static_cast<mode_t>(std::strtol(line.c_str() + 6, nullptr, 8));
   }
   return 022;
-}
-
-std::string RandomSuffix() {
-  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  static std::random_device device;
-  std::string s(6, '0');
-  for (char& c : s) c = kChars[device() % (sizeof kChars - 1)];
-  return s;
 }
 
 // The file the target names: a link is followed to the file it points to.
@@ -68,7 +61,7 @@ TReplacingFile::TReplacingFile(const std::string& target) : FTarget(target) {
   // Short enough to stay within the name length limit whatever the target's name is.
   const std::string stem = "." + name.substr(0, 200);
   for (int attempt = 0; attempt < 100 && FFd < 0; ++attempt) {
-    FTempPath = folder + stem + ".tmp" + RandomSuffix();
+    FTempPath = folder + stem + ".tmp" + RandomFileNamePart();
     FFd = ::open(FTempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (FFd < 0 && errno != EEXIST) Fail("create", errno);
   }

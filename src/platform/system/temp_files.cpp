@@ -8,8 +8,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <system_error>
+
+#include "platform/system/random_bytes.h"
 
 namespace kru {
 namespace {
@@ -68,14 +69,6 @@ class TSignalBlock {
   sigset_t FOld;
 };
 
-std::string RandomSuffix() {
-  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  static std::random_device device;
-  std::string s(6, '0');
-  for (char& c : s) c = kChars[device() % (sizeof kChars - 1)];
-  return s;
-}
-
 }  // namespace
 
 fs::path CreateTempFileBeside(const fs::path& target, std::string_view suffix) {
@@ -83,7 +76,7 @@ fs::path CreateTempFileBeside(const fs::path& target, std::string_view suffix) {
   const TSignalBlock block;
   for (int attempt = 0; attempt < 100; ++attempt) {
     fs::path path = target;
-    path += ".tmp" + RandomSuffix() + std::string(suffix);
+    path += ".tmp" + RandomFileNamePart() + std::string(suffix);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
