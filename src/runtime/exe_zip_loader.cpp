@@ -77,8 +77,13 @@ void RemoveWhatThisStartCreated() {
 
 // Makes `path` a private copy of the archive entry unless it is one already, so that a
 // stale, damaged or planted file is never loaded or run; when that cannot be done the start
-// ends. A missing entry gives an empty file.
+// ends. A missing entry gives an empty file. A copy that matches the size and CRC-32 the
+// archive records is kept without extracting the entry, which would cost every start the
+// deciphering of the whole library.
 void RefreshEntryCopy(const std::string& entry, const std::string& path) {
+  if (const auto checksum = ExeZip->EntryChecksum(entry);
+      checksum && FileMatchesChecksum(path, checksum->Size, checksum->Crc32))
+    return;
   std::string content;
   ExeZip->ExtractToStream(entry, content);
   if (!FileHoldsExactly(path, content) && !ReplaceFileWith(path, content, 0700))

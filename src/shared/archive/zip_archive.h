@@ -53,6 +53,12 @@ class TZipArchive {
   // Plain size of the named entry, when it exists and its method and cipher
   // can be read.
   std::optional<std::uint64_t> ReadableSize(std::string_view name) const;
+  // The plain size and CRC-32 the archive records for a readable entry.
+  struct TEntryChecksum {
+    std::uint64_t Size;
+    std::uint32_t Crc32;
+  };
+  std::optional<TEntryChecksum> EntryChecksum(std::string_view name) const;
   // A reader of the named entry with a handle of its own, for reading in
   // pieces on any one thread; null when ReadableSize gives nothing.
   std::unique_ptr<TZipEntryReader> OpenReader(std::string_view name) const;
