@@ -10,22 +10,14 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
-#include "platform/ui/form.h"
-#include "shared/archive/zip_archive.h"
+#include "bench_host.h"
 #include "shared/archive/zip_writer.h"
-#include "shared/bridge/bridge_glue.h"
-#include "shared/bridge/browser_external_module.h"
-#include "shared/browser/browser_form.h"
-#include "shared/browser/edge_ex.h"
 
 namespace {
 
@@ -107,23 +99,7 @@ std::string Fill(std::string page) {
   return page;
 }
 
-long ResidentKiB() {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-  }
-  return -1;
-}
-
 std::string gTitle;
-
-void WaitForTitlePrefix(const std::string& prefix, int seconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (gTitle.rfind(prefix, 0) != 0 && std::chrono::steady_clock::now() < end) {
-    g_main_context_iteration(nullptr, TRUE);
-  }
-}
 
 void OnBareMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer view) {
   JSCValue* value = webkit_javascript_result_get_js_value(result);
@@ -158,7 +134,7 @@ double RunBare() {
   gtk_widget_show_all(window);
   gTitle.clear();
   webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), Fill(kBarePage).c_str(), "http://bare.local/");
-  WaitForTitlePrefix("bare:", 300);
+  kru::bench::WaitForTitlePrefix(gTitle, "bare:", 300);
   const double ms = gTitle.rfind("bare:", 0) == 0 ? std::atof(gTitle.c_str() + 5) : -1;
   gtk_widget_destroy(window);
   g_object_unref(ucm);
@@ -168,15 +144,7 @@ double RunBare() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (std::getenv("DISPLAY") == nullptr && std::getenv("KRU_BENCH_NO_REEXEC") == nullptr) {
-    setenv("KRU_BENCH_NO_REEXEC", "1", 1);
-    std::string self = std::filesystem::canonical("/proc/self/exe").string();
-    execl("/bin/bash", "bash", KRU_WITH_DISPLAY, self.c_str(), static_cast<char*>(nullptr));
-    std::perror("with_display.sh");
-    return 1;
-  }
-  gtk_init(&argc, &argv);
-  kru::WebView2LoaderPath = KRU_LOADER_PATH;
+  if (!kru::bench::StartWithDisplay(argc, argv)) return 1;
 
   const double bareMs = RunBare();
 
@@ -189,47 +157,23 @@ int main(int argc, char** argv) {
     writer.AddBytes("app/index.html", Fill(kKruPage));
     writer.Finish();
   }
-  auto bytes = std::make_shared<kru::TBytes>();
-  {
-    std::ifstream in(zipPath, std::ios::binary);
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  kru::bench::TBenchHost host(zipPath, "pw");
   std::filesystem::remove(zipPath);
-  kru::TZipArchive zip;
-  zip.SetPassword("pw");
-  zip.SetStream(bytes);
 
-  kru::TCustomForm mainForm;
-  mainForm.SetBounds(50, 50, 600, 400);
-  auto module = std::make_unique<kru::TBrowserExternalModule>();
-  module->SetExeZip(&zip);
-  auto browserForm = std::make_unique<kru::TBrowserForm>();
-  gtk_box_pack_start(GTK_BOX(mainForm.ClientArea()), browserForm->Widget(), TRUE, TRUE, 0);
-  browserForm->SetExeZip(&zip);
-  browserForm->SetIsRuntime(true);
-  browserForm->SetAppDirName("app");
-  browserForm->SetHandleRequests(true);
-  browserForm->SetWithExternal(true);
-  browserForm->SetStartPageURL("file:///index.html");
-  kru::ConnectBrowserExternalModule(*module, mainForm, *browserForm);
-  browserForm->EdgeBrowser().OnDocumentTitleChanged =
-      [](kru::TCustomEdgeBrowser&, const std::string& title) { gTitle = title; };
-  mainForm.Show();
-  gtk_widget_show_all(GTK_WIDGET(mainForm.Handle()));
-
-  gTitle.clear();
-  WaitForTitlePrefix("phase:malformed", 600);
-  const long rssBefore = ResidentKiB();
-  WaitForTitlePrefix("kru", 900);
-  const long rssAfter = ResidentKiB();
+  host.ClearTitle();
+  host.WaitForTitlePrefix("phase:malformed", 600);
+  const long rssBefore = kru::bench::ResidentKiB();
+  host.WaitForTitlePrefix("kru", 900);
+  const long rssAfter = kru::bench::ResidentKiB();
+  const std::string& title = host.Title();
 
   std::printf("bare WebKitGTK round trip: %d calls in %.1f ms (%.1f us each)\n", kSequential,
               bareMs, bareMs * 1000 / kSequential);
   double seq = -1, burst = -1, junk = -1;
   char ok[16] = "", after[16] = "";
-  if (std::sscanf(gTitle.c_str(), "kru:%lf:%lf:%15[^:]:%lf:%15s", &seq, &burst, ok, &junk, after) !=
+  if (std::sscanf(title.c_str(), "kru:%lf:%lf:%15[^:]:%lf:%15s", &seq, &burst, ok, &junk, after) !=
       5) {
-    std::printf("kru page did not finish: \"%s\"\n", gTitle.c_str());
+    std::printf("kru page did not finish: \"%s\"\n", title.c_str());
     return 1;
   }
   const double ratio = bareMs > 0 ? seq / bareMs : 0;
@@ -244,7 +188,5 @@ int main(int argc, char** argv) {
   const bool pass =
       bareMs > 0 && ratio <= 1.25 && std::string(ok) == "true" && std::string(after) == "true";
   std::printf("%s\n", pass ? "PASS" : "FAIL");
-  module.reset();
-  browserForm.reset();
   return pass ? 0 : 1;
 }

@@ -9,26 +9,18 @@
 // Without a display it runs itself again under tests/support/with_display.sh.
 
 #include <gtk/gtk.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <memory>
 #include <string>
 
-#include "platform/ui/form.h"
-#include "shared/archive/zip_archive.h"
+#include "bench_host.h"
 #include "shared/archive/zip_writer.h"
-#include "shared/bridge/bridge_glue.h"
 #include "shared/bridge/browser_external_module.h"
-#include "shared/browser/browser_form.h"
-#include "shared/browser/edge_ex.h"
 
 namespace {
 
@@ -64,24 +56,6 @@ window.addEventListener("hashchange", function () {
   document.title = "ready";
 })();
 </script></body></html>)HTML";
-
-std::string gTitle;
-
-void WaitForTitlePrefix(const std::string& prefix, int seconds) {
-  const auto end = Clock::now() + std::chrono::seconds(seconds);
-  while (gTitle.rfind(prefix, 0) != 0 && Clock::now() < end) {
-    g_main_context_iteration(nullptr, TRUE);
-  }
-}
-
-long StatusKiB(const char* key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind(key, 0) == 0) return std::strtol(line.c_str() + std::strlen(key), nullptr, 10);
-  }
-  return -1;
-}
 
 // Starts a new peak: the kernel resets VmHWM to the current resident size.
 void ResetPeak() {
@@ -136,34 +110,27 @@ struct TPhase {
   std::string Result;
 };
 
-TPhase RunPhase(kru::TBrowserForm& browserForm, const std::string& name, const fs::path& dir) {
+TPhase RunPhase(kru::bench::TBenchHost& host, const std::string& name, const fs::path& dir) {
   TPhase phase;
-  gTitle.clear();
+  host.ClearTitle();
   ResetPeak();
-  const long before = StatusKiB("VmRSS:");
-  browserForm.EdgeBrowser().ExecuteScript("location.hash = '#go:" + name + ":" + dir.string() +
-                                          "';");
-  WaitForTitlePrefix("done:" + name, 600);
-  phase.PeakGrowthKiB = StatusKiB("VmHWM:") - before;
+  const long before = kru::bench::StatusKiB("VmRSS:");
+  host.BrowserForm().EdgeBrowser().ExecuteScript("location.hash = '#go:" + name + ":" +
+                                                 dir.string() + "';");
+  host.WaitForTitlePrefix("done:" + name, 600);
+  phase.PeakGrowthKiB = kru::bench::StatusKiB("VmHWM:") - before;
+  const std::string& title = host.Title();
   const std::string prefix = "done:" + name + ":";
-  if (gTitle.rfind(prefix, 0) != 0) return phase;
-  phase.Ms = std::atof(gTitle.c_str() + prefix.size());
-  phase.Result = gTitle.substr(gTitle.find(':', prefix.size()) + 1);
+  if (title.rfind(prefix, 0) != 0) return phase;
+  phase.Ms = std::atof(title.c_str() + prefix.size());
+  phase.Result = title.substr(title.find(':', prefix.size()) + 1);
   return phase;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (std::getenv("DISPLAY") == nullptr && std::getenv("KRU_BENCH_NO_REEXEC") == nullptr) {
-    setenv("KRU_BENCH_NO_REEXEC", "1", 1);
-    std::string self = fs::canonical("/proc/self/exe").string();
-    execl("/bin/bash", "bash", KRU_WITH_DISPLAY, self.c_str(), static_cast<char*>(nullptr));
-    std::perror("with_display.sh");
-    return 1;
-  }
-  gtk_init(&argc, &argv);
-  kru::WebView2LoaderPath = KRU_LOADER_PATH;
+  if (!kru::bench::StartWithDisplay(argc, argv)) return 1;
 
   char pattern[] = "/tmp/kru-bench-files-XXXXXX";
   if (g_mkdtemp(pattern) == nullptr) return 1;
@@ -186,33 +153,8 @@ int main(int argc, char** argv) {
     writer.AddBytes("app/index.html", page);
     writer.Finish();
   }
-  auto bytes = std::make_shared<kru::TBytes>();
-  {
-    std::ifstream in(zipPath, std::ios::binary);
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  kru::TZipArchive zip;
-  zip.SetPassword("pw");
-  zip.SetStream(bytes);
-
-  kru::TCustomForm mainForm;
-  mainForm.SetBounds(50, 50, 600, 400);
-  auto module = std::make_unique<kru::TBrowserExternalModule>();
-  module->SetExeZip(&zip);
-  auto browserForm = std::make_unique<kru::TBrowserForm>();
-  gtk_box_pack_start(GTK_BOX(mainForm.ClientArea()), browserForm->Widget(), TRUE, TRUE, 0);
-  browserForm->SetExeZip(&zip);
-  browserForm->SetIsRuntime(true);
-  browserForm->SetAppDirName("app");
-  browserForm->SetHandleRequests(true);
-  browserForm->SetWithExternal(true);
-  browserForm->SetStartPageURL("file:///index.html");
-  kru::ConnectBrowserExternalModule(*module, mainForm, *browserForm);
-  browserForm->EdgeBrowser().OnDocumentTitleChanged =
-      [](kru::TCustomEdgeBrowser&, const std::string& title) { gTitle = title; };
-  mainForm.Show();
-  gtk_widget_show_all(GTK_WIDGET(mainForm.Handle()));
-  WaitForTitlePrefix("ready", 300);
+  kru::bench::TBenchHost host(zipPath, "pw");
+  host.WaitForTitlePrefix("ready", 300);
 
   // The same bytes the functions write, written plainly.
   std::string textBytes = "\xEF\xBB\xBF";
@@ -240,9 +182,9 @@ int main(int argc, char** argv) {
   const double findMs = TimeFind(dir / "tree");
   const double findMs2 = TimeFind(dir / "tree");
 
-  const TPhase text = RunPhase(*browserForm, "text", dir);
-  const TPhase base64 = RunPhase(*browserForm, "base64", dir);
-  const TPhase list = RunPhase(*browserForm, "list", dir);
+  const TPhase text = RunPhase(host, "text", dir);
+  const TPhase base64 = RunPhase(host, "base64", dir);
+  const TPhase list = RunPhase(host, "list", dir);
   const bool sameText = fs::file_size(dir / "text.txt") == textBytes.size();
   const bool sameBin = fs::file_size(dir / "data.bin") == binBytes.size();
 
@@ -295,8 +237,6 @@ int main(int argc, char** argv) {
                     text.PeakGrowthKiB < 4 * payloadKiB && base64.PeakGrowthKiB < 4 * payloadKiB &&
                     list.Ms <= 2 * findBest;
   std::printf("%s\n", pass ? "PASS" : "FAIL");
-  module.reset();
-  browserForm.reset();
   std::error_code ignored;
   fs::remove_all(dir, ignored);
   return pass ? 0 : 1;

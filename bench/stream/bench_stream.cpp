@@ -10,21 +10,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <memory>
 #include <string>
+#include <vector>
 
-#include "platform/ui/form.h"
-#include "shared/archive/zip_archive.h"
+#include "bench_host.h"
 #include "shared/archive/zip_writer.h"
-#include "shared/bridge/bridge_glue.h"
-#include "shared/bridge/browser_external_module.h"
-#include "shared/browser/browser_form.h"
-#include "shared/browser/edge_ex.h"
 
 namespace {
 
@@ -79,23 +73,7 @@ async function phase(n) {
 })();
 </script></body></html>)HTML";
 
-std::string gTitle;
 long gPeakKiB = 0;
-
-long ResidentKiB() {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-  }
-  return -1;
-}
-
-void WaitForTitlePrefix(const std::string& prefix, int seconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (gTitle.rfind(prefix, 0) != 0 && std::chrono::steady_clock::now() < end)
-    g_main_context_iteration(nullptr, TRUE);
-}
 
 struct TPhase {
   double Ms = -1, Median = -1, P99 = -1, Max = -1;
@@ -106,15 +84,7 @@ struct TPhase {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (std::getenv("DISPLAY") == nullptr && std::getenv("KRU_BENCH_NO_REEXEC") == nullptr) {
-    setenv("KRU_BENCH_NO_REEXEC", "1", 1);
-    std::string self = std::filesystem::canonical("/proc/self/exe").string();
-    execl("/bin/bash", "bash", KRU_WITH_DISPLAY, self.c_str(), static_cast<char*>(nullptr));
-    std::perror("with_display.sh");
-    return 1;
-  }
-  gtk_init(&argc, &argv);
-  kru::WebView2LoaderPath = KRU_LOADER_PATH;
+  if (!kru::bench::StartWithDisplay(argc, argv)) return 1;
 
   const auto zipPath = std::filesystem::temp_directory_path() /
                        ("kru-bench-stream-" + std::to_string(getpid()) + ".zip");
@@ -128,55 +98,31 @@ int main(int argc, char** argv) {
     writer.AddBytes("app/data/big.bin", big);
     writer.Finish();
   }
-  auto bytes = std::make_shared<kru::TBytes>();
-  {
-    std::ifstream in(zipPath, std::ios::binary);
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  kru::bench::TBenchHost host(zipPath, "pw");
   std::filesystem::remove(zipPath);
-  kru::TZipArchive zip;
-  zip.SetPassword("pw");
-  zip.SetStream(bytes);
 
-  kru::TCustomForm mainForm;
-  mainForm.SetBounds(50, 50, 600, 400);
-  auto module = std::make_unique<kru::TBrowserExternalModule>();
-  module->SetExeZip(&zip);
-  auto browserForm = std::make_unique<kru::TBrowserForm>();
-  gtk_box_pack_start(GTK_BOX(mainForm.ClientArea()), browserForm->Widget(), TRUE, TRUE, 0);
-  browserForm->SetExeZip(&zip);
-  browserForm->SetIsRuntime(true);
-  browserForm->SetAppDirName("app");
-  browserForm->SetHandleRequests(true);
-  browserForm->SetWithExternal(true);
-  browserForm->SetStartPageURL("file:///index.html");
-  kru::ConnectBrowserExternalModule(*module, mainForm, *browserForm);
-  browserForm->EdgeBrowser().OnDocumentTitleChanged =
-      [](kru::TCustomEdgeBrowser&, const std::string& title) { gTitle = title; };
-  mainForm.Show();
-  gtk_widget_show_all(GTK_WIDGET(mainForm.Handle()));
-
-  WaitForTitlePrefix("ready", 300);
-  const long baseKiB = ResidentKiB();
+  host.WaitForTitlePrefix("ready", 300);
+  const long baseKiB = kru::bench::ResidentKiB();
   gPeakKiB = baseKiB;
   g_timeout_add(
       20,
       [](gpointer) -> gboolean {
-        gPeakKiB = std::max(gPeakKiB, ResidentKiB());
+        gPeakKiB = std::max(gPeakKiB, kru::bench::ResidentKiB());
         return G_SOURCE_CONTINUE;
       },
       nullptr);
-  WaitForTitlePrefix("phase:5", 600);
+  host.WaitForTitlePrefix("phase:5", 600);
   const long peakOneKiB = gPeakKiB;
-  WaitForTitlePrefix("done", 900);
+  host.WaitForTitlePrefix("done", 900);
   const long peakFiveKiB = gPeakKiB;
 
+  const std::string& title = host.Title();
   TPhase one, five;
-  if (gTitle.rfind("done:", 0) != 0 ||
-      std::sscanf(gTitle.c_str(), "done:%lf:%d:%lf:%lf:%lf:%7[^:]:%lf:%d:%lf:%lf:%lf:%7s", &one.Ms,
+  if (title.rfind("done:", 0) != 0 ||
+      std::sscanf(title.c_str(), "done:%lf:%d:%lf:%lf:%lf:%7[^:]:%lf:%d:%lf:%lf:%lf:%7s", &one.Ms,
                   &one.Replies, &one.Median, &one.P99, &one.Max, one.Ok, &five.Ms, &five.Replies,
                   &five.Median, &five.P99, &five.Max, five.Ok) != 12) {
-    std::printf("page did not finish: \"%s\"\n", gTitle.c_str());
+    std::printf("page did not finish: \"%s\"\n", title.c_str());
     return 1;
   }
   const double mb = kEntrySize / 1048576.0;
@@ -191,22 +137,20 @@ int main(int argc, char** argv) {
   report("five at once", five, peakFiveKiB, 5);
 
   // What serving it whole meant: one extraction on this thread.
-  const long beforeKiB = ResidentKiB();
+  const long beforeKiB = kru::bench::ResidentKiB();
   const auto t0 = std::chrono::steady_clock::now();
   {
     kru::TBytes whole;
-    zip.TryExtractToStream("app/data/big.bin", whole);
+    host.Zip().TryExtractToStream("app/data/big.bin", whole);
     std::printf(
         "for comparison, extracting it whole on this thread: %.0f ms, %.1f MB more\n",
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(),
-        (ResidentKiB() - beforeKiB) / 1024.0);
+        (kru::bench::ResidentKiB() - beforeKiB) / 1024.0);
   }
   const bool pass = std::string(one.Ok) == "true" && std::string(five.Ok) == "true" &&
                     peakFiveKiB - baseKiB < kGrowthGoalKiB && one.Max < kReplyGoalMs &&
                     five.Max < kReplyGoalMs && one.Replies > 0 && five.Replies > 0;
   std::printf("%s (goals: growth < %ld MB, replies < %.0f ms)\n", pass ? "PASS" : "FAIL",
               kGrowthGoalKiB / 1024, kReplyGoalMs);
-  module.reset();
-  browserForm.reset();
   return pass ? 0 : 1;
 }
