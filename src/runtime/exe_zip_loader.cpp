@@ -8,6 +8,7 @@
 #include "platform/system/single_instance.h"
 #include "platform/ui/application.h"
 #include "platform/ui/message_dialog.h"
+#include "runtime/dev_session.h"
 #include "runtime/edge_installer_form.h"
 #include "runtime/localized_messages.h"
 #include "runtime/require_password_form.h"
@@ -150,7 +151,9 @@ int IniInt(const char* key, int def) {
 
 void AskForPassword() {
   const std::string password = ProjectINI->ReadString("App", "Password", "");
-  if (password.empty()) return;
+  // A project folder holds the password as written, which only packing turns into the
+  // form the prompt compares with; its developer is not asked.
+  if (password.empty() || DevRun) return;
   if (!Application.Initialize()) EndProcess();  // nobody could type it
   auto form = std::make_unique<TRequirePasswordForm>();
   form->SetCaption(AppName);
@@ -196,12 +199,18 @@ void LoadExeZip() {
   ProjectINI = std::make_unique<TMemIniFile>();
   ExeUtils->OnNoArchive = [](TExeUtils&) { FailWith(5); };
 
-  if (!ExeUtils->ExeHasAttachedStub()) FailWith(5);
-  ExeZip->SetPassword(ArchivePassword());
-  auto stream = std::make_shared<TBytes>();
-  ExeUtils->GetZipFromExe(*stream);
-  ExeZipStream = stream;
-  ExeZip->SetStream(ExeZipStream);
+  if (ExeUtils->ExeHasAttachedStub()) {
+    ExeZip->SetPassword(ArchivePassword());
+    auto stream = std::make_shared<TBytes>();
+    ExeUtils->GetZipFromExe(*stream);
+    ExeZipStream = stream;
+    ExeZip->SetStream(ExeZipStream);
+  } else {
+    // Only the bare runtime serves a project folder (kestrune run).
+    DevRun = DevRunFromEnvironment();
+    if (!DevRun) FailWith(5);
+    ExeZip->OpenFolder(DevRun->ProjectDir, {{kLoaderEntry, DevRun->LoaderPath}});
+  }
   LoadProjectINI();
 
   AppID = ProjectINI->ReadString("App", "ID", "");

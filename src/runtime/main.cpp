@@ -5,6 +5,7 @@
 #include "platform/system/single_instance.h"
 #include "platform/ui/application.h"
 #include "platform/ui/message_dialog.h"
+#include "runtime/dev_session.h"
 #include "runtime/exe_zip_loader.h"
 #include "runtime/localized_messages.h"
 #include "runtime/main_form.h"
@@ -20,8 +21,9 @@ int Run(int argc, char** argv) {
   // Every instance keeps a share of the lock, so that a secondary window can tell that one
   // runs; without AllowInstances it also keeps a second start out.
   const TLockResult lock = AcquireSingleInstanceLock(AppID);
-  if (!ProjectINI->ReadBool("App", "AllowInstances", false) && lock == TLockResult::HeldElsewhere &&
-      !IsSecondaryWindowCommandLine())
+  // A development run keeps no other instance out.
+  if (!ProjectINI->ReadBool("App", "AllowInstances", false) && !DevRun &&
+      lock == TLockResult::HeldElsewhere && !IsSecondaryWindowCommandLine())
     return 0;
 
   if (!Application.Initialize()) return 0;

@@ -1,6 +1,7 @@
 #include "runtime/main_form.h"
 
 #include "platform/ui/application.h"
+#include "runtime/dev_session.h"
 #include "runtime/exe_zip_loader.h"
 #include "shared/archive/zip_archive.h"
 #include "shared/bridge/bridge_glue.h"
@@ -65,6 +66,8 @@ void TMainForm::CreateBrowser() {
   FStartPageURL = FBrowserForm->StartPageURL();
 
   ConnectBrowserExternalModule(*FBrowserExternalModule, *this, *FBrowserForm);
+  FDevelopment = ApplyDevelopmentSwitches(*FBrowserForm, *FBrowserExternalModule,
+                                          IsSecondaryWindowCommandLine());
   FBrowserForm->EdgeBrowser().OnDocumentTitleChanged = [this](TCustomEdgeBrowser&,
                                                               const std::string& title) {
     EdgeBrowserDocumentTitleChanged(title);
@@ -87,6 +90,7 @@ void TMainForm::CreateBrowser() {
 
 void TMainForm::FreeBrowser() {
   ExecuteScriptInPage = nullptr;
+  FDevelopment.reset();
   FBrowserExternalModule.reset();
   FBrowserForm.reset();
 }

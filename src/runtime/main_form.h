@@ -12,6 +12,7 @@ namespace kru {
 
 class TBrowserForm;
 class TBrowserExternalModule;
+class TDevelopmentHooks;
 
 class TMainForm : public TForm {
  public:
@@ -52,6 +53,7 @@ class TMainForm : public TForm {
   std::string FStartPageURL;
   std::unique_ptr<TBrowserExternalModule> FBrowserExternalModule;
   std::unique_ptr<TBrowserForm> FBrowserForm;
+  std::unique_ptr<TDevelopmentHooks> FDevelopment;
 };
 
 extern TMainForm* MainForm;

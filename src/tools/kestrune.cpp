@@ -25,9 +25,11 @@
 #include "shared/security/app_password.h"
 #include "shared/settings/mem_ini_file.h"
 #include "tools/ini_password.h"
+#include "tools/init_command.h"
 #include "tools/package_checks.h"
 #include "tools/printable_text.h"
 #include "tools/project_files.h"
+#include "tools/run_command.h"
 
 namespace fs = std::filesystem;
 
@@ -45,7 +47,9 @@ const char* const kUsage =
     "Usage:\n"
     "  kestrune pack PROJECT_DIR -o OUTPUT [--runtime PATH] [--loader PATH] [--plain-password]\n"
     "  kestrune extract EXE -o ZIP\n"
-    "  kestrune list EXE\n";
+    "  kestrune list EXE\n"
+    "  kestrune init DIR\n"
+    "  kestrune run PROJECT_DIR [--url URL]\n";
 
 // A one-line progress bar on a terminal; silent otherwise.
 class TProgress {
@@ -366,6 +370,8 @@ int Run(int argc, char** argv) {
     std::cout << "kestrune " << KRU_VERSION << '\n';
     return 0;
   }
+  if (command == "init") return InitProjectCommand({args.begin() + 1, args.end()});
+  if (command == "run") return RunProjectCommand({args.begin() + 1, args.end()});
   std::vector<std::string> positional;
   TPackOptions pack;
   std::optional<fs::path> output;
@@ -417,6 +423,9 @@ int Run(int argc, char** argv) {
 int main(int argc, char** argv) {
   try {
     return kru::Run(argc, argv);
+  } catch (const std::invalid_argument& e) {
+    std::cerr << "kestrune: " << kru::PrintableText(e.what()) << '\n' << kru::kUsage;
+    return kru::kExitUsage;
   } catch (const kru::EUsage& e) {
     std::cerr << "kestrune: " << kru::PrintableText(e.what()) << '\n' << kru::kUsage;
     return kru::kExitUsage;

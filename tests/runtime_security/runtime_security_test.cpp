@@ -179,11 +179,17 @@ TEST_F(RuntimeSecurity, OnlyTheApplicationsOwnDocumentsReachFilesAndTheBridge) {
     EXPECT_EQ(r["parentDocument"], "refused");
     EXPECT_EQ(r["parentKru"], "refused");
     EXPECT_EQ(r["parentPost"], "refused");
-    EXPECT_TRUE(r["ownBridge"] == "pending" || r["ownBridge"] == "no kru");
-    EXPECT_EQ(r["replies"], json::array());
+    // Its calls are refused at once, and nothing ran for them.
+    EXPECT_TRUE(r["ownBridge"] == "rejected: kru is not available to this page" ||
+                r["ownBridge"] == "no kru");
+    for (const auto& reply : r["replies"]) {
+      EXPECT_EQ(reply["success"], false) << reply;
+      EXPECT_EQ(reply["result"], "kru is not available to this page") << reply;
+    }
   }
-  // An application page framed by the remote page gets no answer either, if it loads.
-  for (const auto& r : Reports("child-in-remote")) EXPECT_EQ(r["hello"], "pending") << r;
+  // An application page framed by the remote page is refused too, if it loads.
+  for (const auto& r : Reports("child-in-remote"))
+    EXPECT_EQ(r["hello"], "rejected: kru is not available to this page") << r;
 
   // No frame moved the top window or started a runtime for a window of its own.
   EXPECT_FALSE(Requested("/evil.html"));

@@ -26,6 +26,7 @@ TZipArchive::~TZipArchive() {
 void TZipArchive::Close() {
   if (FZip) zip_discard(FZip);
   FZip = nullptr;
+  FFolder.reset();
   FIndex.clear();
   FStream.reset();
 }
@@ -37,7 +38,14 @@ void TZipArchive::SetPassword(std::string password) {
 
 bool TZipArchive::IsOpen() const {
   std::lock_guard lock(FLock);
-  return FZip != nullptr;
+  return FZip != nullptr || FFolder != nullptr;
+}
+
+void TZipArchive::OpenFolder(const std::string& root,
+                             const std::map<std::string, std::string>& extra) {
+  std::lock_guard lock(FLock);
+  Close();
+  FFolder = std::make_unique<TFolderEntries>(root, extra);
 }
 
 void TZipArchive::SetStream(std::shared_ptr<const TBytes> s) {
@@ -78,6 +86,7 @@ void TZipArchive::SetStream(std::shared_ptr<const TBytes> s) {
 
 int TZipArchive::FindFile(std::string_view name) const {
   std::lock_guard lock(FLock);
+  if (FFolder) return FFolder->Locate(name) ? 0 : -1;
   auto it = FIndex.find(AsciiLowerCase(name));
   return it == FIndex.end() ? -1 : it->second;
 }
@@ -104,6 +113,7 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> TZipArchive::Readable(
 
 std::optional<std::uint64_t> TZipArchive::ReadableSize(std::string_view name) const {
   std::lock_guard lock(FLock);
+  if (FFolder) return FFolder->Size(name);
   if (auto entry = Readable(name)) return entry->second;
   return std::nullopt;
 }
@@ -138,6 +148,7 @@ bool TZipArchive::KnownDamaged(std::string_view name) const {
 template <typename Target>
 bool TZipArchive::Extract(std::string_view name, Target& target) const {
   std::lock_guard lock(FLock);
+  if (FFolder) return FFolder->Read(name, target);
   auto entry = Readable(name);
   if (!entry) return false;
   zip_file_t* file = zip_fopen_index_encrypted(FZip, entry->first, 0,
@@ -169,6 +180,9 @@ bool TZipArchive::TryExtractToStream(std::string_view name, TBytes& target) cons
 std::vector<TZipArchive::TEntryInfo> TZipArchive::Entries() const {
   std::lock_guard lock(FLock);
   std::vector<TEntryInfo> result;
+  if (FFolder) {
+    for (auto& [name, size] : FFolder->List()) result.push_back({std::move(name), size, false});
+  }
   if (!FZip) return result;
   const zip_int64_t count = zip_get_num_entries(FZip, 0);
   for (zip_int64_t i = 0; i < count; ++i) {

@@ -2,6 +2,7 @@
 // Read-only access to the application archive, held entirely in memory.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "shared/archive/folder_entries.h"
 #include "shared/archive/zip_entry_reader.h"
 
 struct zip;
@@ -37,6 +39,11 @@ class TZipArchive {
   // archive or its directory is damaged.
   void SetStream(std::shared_ptr<const TBytes> s);
   bool IsOpen() const;
+  // Serves the entries from a project folder instead (see TFolderEntries): every read
+  // below then goes to the files, which may change while the archive is open. Entries
+  // are never streamed in pieces (OpenReader gives nothing) and carry no checksum.
+  void OpenFolder(const std::string& root, const std::map<std::string, std::string>& extra = {});
+  bool IsFolder() const { return FFolder != nullptr; }
 
   // Index of the entry of that name, or -1. ASCII letters are compared
   // without regard to case.
@@ -79,6 +86,7 @@ class TZipArchive {
   bool Extract(std::string_view name, Target& target) const;
   void Close();
 
+  std::unique_ptr<TFolderEntries> FFolder;
   std::string FPassword;
   std::shared_ptr<const TBytes> FStream;
   ::zip* FZip = nullptr;

@@ -1,5 +1,7 @@
 #include "shared/bridge/browser_external_module.h"
 
+#include <glib.h>
+
 #include "shared/bridge/bridge_convert.h"
 #include "shared/strings/str_utils.h"
 #include "shared/strings/text_utils.h"
@@ -29,6 +31,26 @@ void AppendJsonStringContent(std::string& out, std::string_view text) {
 
 }  // namespace
 
+std::string UrlOrigin(std::string_view url) {
+  const std::string text(url);
+  GUri* uri = g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (uri == nullptr) return {};
+  std::string origin;
+  const char* scheme = g_uri_get_scheme(uri);
+  const char* host = g_uri_get_host(uri);
+  const std::string lowerScheme = scheme ? AsciiLowerCase(scheme) : "";
+  // Only web origins can be granted; a user part would hide the real host.
+  if ((lowerScheme == "http" || lowerScheme == "https") && host != nullptr && *host != 0 &&
+      g_uri_get_user(uri) == nullptr) {
+    origin = lowerScheme + "://" + AsciiLowerCase(host);
+    const int port = g_uri_get_port(uri);
+    const int defaultPort = lowerScheme == "https" ? 443 : 80;
+    if (port > 0 && port != defaultPort) origin += ":" + std::to_string(port);
+  }
+  g_uri_unref(uri);
+  return origin;
+}
+
 // The table is merged here at the latest, so a build whose groups clash
 // fails when its first module starts, not at some later call.
 TBrowserExternalModule::TBrowserExternalModule() {
@@ -46,11 +68,26 @@ bool TBrowserExternalModule::IsApplicationSource(std::string_view source) {
   return StartsWithNoCase(source, "file:///");
 }
 
+bool TBrowserExternalModule::HasNativeAccess(std::string_view source) const {
+  if (IsApplicationSource(source)) return true;
+  return !FGrantedOrigin.empty() && UrlOrigin(source) == FGrantedOrigin;
+}
+
+void TBrowserExternalModule::RefuseCall(std::string_view messageAsJson) {
+  const std::optional<TBridgeJson> message = ParseBridgeJson(messageAsJson);
+  if (!message || !message->IsObject()) return;
+  const TBridgeJson* uuidValue = message->Find("uuid");
+  if (uuidValue == nullptr || uuidValue->Kind() != TBridgeJson::TKind::String) return;
+  SendFailureReply(uuidValue->Text(), "\"kru is not available to this page\"");
+}
+
 void TBrowserExternalModule::WebMessageReceived(std::string_view source,
                                                 std::string_view messageAsString,
                                                 std::string_view messageAsJson) noexcept {
   try {
-    if (!IsApplicationSource(source)) return;
+    // Other documents learn at once that they have no bridge; the reply reaches only the
+    // frame that asked, and nothing runs.
+    if (!HasNativeAccess(source)) return RefuseCall(messageAsJson);
     Dispatch(messageAsString, messageAsJson);
   } catch (...) {
     // Nothing may cross into the engine's callback; a request that could not

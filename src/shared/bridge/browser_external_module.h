@@ -102,6 +102,11 @@ class TBrowserExternalModule {
 
   // Only documents of the packaged application reach native functions.
   static bool IsApplicationSource(std::string_view source);
+  // Documents of one more web origin reach them too, for a development run against a
+  // development server ("scheme://host[:port]" as UrlOrigin gives it; empty: none).
+  const std::string& GrantedOrigin() const { return FGrantedOrigin; }
+  void SetGrantedOrigin(std::string origin) { FGrantedOrigin = std::move(origin); }
+  bool HasNativeAccess(std::string_view source) const;
 
   // Replies: {"uuid": "<uuid>", "success": <true|false>, "result": <result>}.
   void SendReply(std::string_view uuid, std::string_view result, bool success);
@@ -120,6 +125,8 @@ class TBrowserExternalModule {
 
  private:
   void Dispatch(std::string_view messageAsString, std::string_view messageAsJson);
+  // Answers a call of a document without native access with a failure.
+  void RefuseCall(std::string_view messageAsJson);
   void ShowMessage(const std::string& message);
 
   IBridgeMainWindow* FMainForm = nullptr;
@@ -130,6 +137,11 @@ class TBrowserExternalModule {
   std::unique_ptr<IBridgeMainWindow> FOwnedMainForm;
   std::unique_ptr<IBridgeBrowser> FOwnedBrowserForm;
   std::map<std::type_index, std::shared_ptr<void>> FServices;
+  std::string FGrantedOrigin;
 };
+
+// The origin of an http(s) URL, "scheme://host[:port]" in lower case without the default
+// port; empty for any other URL and for URLs with a user part.
+std::string UrlOrigin(std::string_view url);
 
 }  // namespace kru

@@ -130,7 +130,12 @@ std::string AppRequestMimeType(std::string_view path) {
 std::optional<TAppResponse> ResolveAppRequest(std::string_view uri, const TAppRequestSource& source,
                                               std::string_view rangeHeader) {
   if (!source.HandleRequests || !StartsWithNoCase(uri, kFilePrefix)) return std::nullopt;
-  const std::string path = AppRequestPath(uri);
+  std::string path = AppRequestPath(uri);
+  // The application's root is its start page, as a web server's is.
+  if (path.empty() && !source.IndexHtml.empty() && source.ExeZip &&
+      (uri.size() == kFilePrefix.size() || uri[kFilePrefix.size()] == '?' ||
+       uri[kFilePrefix.size()] == '#'))
+    path = source.IndexHtml;
   if (path.empty() || path.find('\0') != std::string::npos) return std::nullopt;
   const std::string mimeType = AppRequestMimeType(path);
 
@@ -139,9 +144,11 @@ std::optional<TAppResponse> ResolveAppRequest(std::string_view uri, const TAppRe
     if (source.ExeZip->FindFile(entry) != -1) {
       if (source.ExeZip->KnownDamaged(entry)) return ServerError();
       const auto size = source.ExeZip->ReadableSize(entry);
-      if (size && *size > kStreamedEntrySize) {
-        auto reader = source.ExeZip->OpenReader(entry);
-        if (!reader) return ServerError();
+      // A project folder served in place has no piece-wise readers; its files come whole.
+      auto reader = size && *size > kStreamedEntrySize ? source.ExeZip->OpenReader(entry) : nullptr;
+      if (size && *size > kStreamedEntrySize && !reader && !source.ExeZip->IsFolder())
+        return ServerError();
+      if (reader) {
         const THttpRange range = ResolveHttpRange(rangeHeader, *size);
         TAppResponse response = Answer(mimeType, range, *size);
         if (range.Kind != THttpRange::TKind::Unsatisfiable) {
@@ -174,6 +181,56 @@ std::optional<TAppResponse> ResolveAppRequest(std::string_view uri, const TAppRe
     return Ok(mimeType, std::move(content), rangeHeader);
   }
   return std::nullopt;
+}
+
+}  // namespace kru
+
+namespace kru {
+
+bool IsHistoryRoute(std::string_view path) {
+  const auto slash = path.find_last_of('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  return name.find('.') == std::string_view::npos;
+}
+
+TAppResponse NotFoundPage(std::string_view path) {
+  TAppResponse response;
+  response.StatusCode = 404;
+  response.ReasonPhrase = "Not Found";
+  response.Headers = "Content-Type: text/html; charset=utf-8";
+  std::string shown;
+  for (const char c : path) {
+    if (c == '<')
+      shown += "&lt;";
+    else if (c == '>')
+      shown += "&gt;";
+    else if (c == '&')
+      shown += "&amp;";
+    else if (c == '"')
+      shown += "&quot;";
+    else
+      shown += c;
+  }
+  const std::string page =
+      "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Not found</title></head>"
+      "<body style=\"font-family:sans-serif;margin:2em\"><h1>Not found</h1><p>The application "
+      "has no page <code>/" +
+      shown + "</code>.</p></body></html>";
+  response.Content.assign(page.begin(), page.end());
+  return response;
+}
+
+std::optional<TAppResponse> ResolveAppNavigation(std::string_view uri,
+                                                 const TAppRequestSource& source,
+                                                 std::string_view rangeHeader) {
+  if (auto answer = ResolveAppRequest(uri, source, rangeHeader)) return answer;
+  if (!source.HandleRequests || !StartsWithNoCase(uri, kFilePrefix)) return std::nullopt;
+  const std::string path = AppRequestPath(uri);
+  if (source.HistoryFallback && !source.IndexHtml.empty() && IsHistoryRoute(path)) {
+    if (auto start = ResolveAppRequest(std::string(kFilePrefix) + source.IndexHtml, source))
+      return start;
+  }
+  return NotFoundPage(path);
 }
 
 }  // namespace kru

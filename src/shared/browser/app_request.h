@@ -24,6 +24,9 @@ struct TAppRequestSource {
   const TZipArchive* ExeZip = nullptr;
   std::string AppDirName;  // folder of the application inside the archive
   std::string AppDirPath;  // folder of the executable, ending with "/"
+  std::string IndexHtml;   // the start page, served for the root ("file:///")
+  // A navigation to a missing path without extension gets the start page (App/HistoryFallback).
+  bool HistoryFallback = false;
 };
 
 struct TAppResponse {
@@ -66,5 +69,19 @@ std::string AppRequestMimeType(std::string_view path);
 // "Accept-Ranges: bytes".
 std::optional<TAppResponse> ResolveAppRequest(std::string_view uri, const TAppRequestSource& source,
                                               std::string_view range = {});
+
+// True when the last segment of `path` has no extension: a route of an application that
+// uses the History API, not a file.
+bool IsHistoryRoute(std::string_view path);
+
+// The plain page shown for a navigation to a page the application does not have: 404.
+TAppResponse NotFoundPage(std::string_view path);
+
+// The answer to the navigation of a document: as ResolveAppRequest, and where that has
+// nothing, the start page for a route when HistoryFallback is on, else NotFoundPage.
+// Requests that are not the application's stay unanswered.
+std::optional<TAppResponse> ResolveAppNavigation(std::string_view uri,
+                                                 const TAppRequestSource& source,
+                                                 std::string_view range = {});
 
 }  // namespace kru

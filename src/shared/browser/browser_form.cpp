@@ -8,6 +8,7 @@
 #include "shared/archive/zip_archive.h"
 #include "shared/browser/app_request.h"
 #include "shared/browser/archive_body_stream.h"
+#include "shared/browser/console_relay.h"
 #include "shared/strings/text_utils.h"
 
 namespace kru {
@@ -76,6 +77,10 @@ std::string TBrowserForm::DocumentScript() const {
     script += '\r';
     script += FWebviewJavascript;
   }
+  if (FRelayConsole) {
+    script += '\r';
+    script += ConsoleRelayScript();
+  }
   if (!FIsRuntime) {
     script +=
         "\rwindow.addEventListener(\"click\", function () "
@@ -135,12 +140,19 @@ void TBrowserForm::EdgeBrowserWebResourceRequested(TCustomEdgeBrowser& sender,
     source.ExeZip = FExeZip;
     source.AppDirName = FAppDirName;
     source.AppDirPath = FAppDirPath;
+    source.IndexHtml = FAppIndexHtml;
+    source.HistoryFallback = FHistoryFallback;
     std::string range;
     ComPtr<ICoreWebView2HttpHeaders> requestHeaders;
     if (Succeeded(request->get_Headers(requestHeaders.put())) && requestHeaders &&
         Failed(requestHeaders->GetHeader("Range", &range)))
       range.clear();
-    std::optional<TAppResponse> answer = ResolveAppRequest(uri, source, range);
+    WebResourceContext context = WebResourceContext::Other;
+    if (Failed(args.ArgsInterface()->get_ResourceContext(&context)))
+      context = WebResourceContext::Other;
+    std::optional<TAppResponse> answer = context == WebResourceContext::Document
+                                             ? ResolveAppNavigation(uri, source, range)
+                                             : ResolveAppRequest(uri, source, range);
     ICoreWebView2Environment* environment = sender.EnvironmentInterface();
     if (!answer || !environment) return;
     ComPtr<ICoreWebView2WebResourceResponse> response;

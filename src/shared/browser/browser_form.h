@@ -54,6 +54,16 @@ class TBrowserForm {
   void SetStartPageURL(const std::string& value) { FStartPageURL = value; }
   bool HandleRequests() const { return FHandleRequests; }
   void SetHandleRequests(bool value) { FHandleRequests = value; }
+  // The start page name (App/IndexHtml), served for the application's root.
+  const std::string& AppIndexHtml() const { return FAppIndexHtml; }
+  void SetAppIndexHtml(const std::string& value) { FAppIndexHtml = value; }
+  // App/HistoryFallback: navigations to routes without a file get the start page.
+  bool HistoryFallback() const { return FHistoryFallback; }
+  void SetHistoryFallback(bool value) { FHistoryFallback = value; }
+  // Every document relays its console messages and uncaught errors to the host
+  // (see console_relay.h).
+  bool RelayConsole() const { return FRelayConsole; }
+  void SetRelayConsole(bool value) { FRelayConsole = value; }
 
   // The script added to every document, as built from the current properties.
   std::string DocumentScript() const;
@@ -91,6 +101,9 @@ class TBrowserForm {
   bool FAllowContextMenu = false;
   std::string FStartPageURL;
   bool FHandleRequests = false;
+  std::string FAppIndexHtml;
+  bool FHistoryFallback = false;
+  bool FRelayConsole = false;
 
   TBrowserFrame FFrame;
   std::unique_ptr<TEdgeBrowser> FEdgeBrowser;

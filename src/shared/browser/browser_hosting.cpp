@@ -31,7 +31,12 @@ std::unique_ptr<TBrowserForm> HostBrowserForm(TNativeWidget clientArea, const TZ
   std::string script;
   if (exeZip) exeZip->ExtractToStream("kru-webviewjs", script);
   form->SetWebviewJavascript(script);
-  form->SetStartPageURL(StartPageURLFor(arguments, appID, appIndexHtml));
+  form->SetAppIndexHtml(appIndexHtml);
+  // An application that routes with the History API starts at its root, so that its
+  // router sees "/" as a development server would show it.
+  const bool historyFallback = projectINI.ReadBool("App", "HistoryFallback", false);
+  form->SetHistoryFallback(historyFallback);
+  form->SetStartPageURL(StartPageURLFor(arguments, appID, historyFallback ? "" : appIndexHtml));
   return form;
 }
 

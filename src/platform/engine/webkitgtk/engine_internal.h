@@ -187,6 +187,8 @@ class WebViewHost final : public RefCounted<ICoreWebView2Controller, ICoreWebVie
   void RaiseNavigationCompleted(bool success, WebErrorStatus status);
   void ChangeZoom(double factor);
   bool HandleKey(GdkEventKey* event);
+  // The inspector in a window of its own (F12, ctrl+shift+I), when developer tools are on.
+  void ShowInspector();
 
   static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
                                  gpointer);

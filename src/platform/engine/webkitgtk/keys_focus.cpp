@@ -8,6 +8,33 @@ void WebViewHost::ChangeZoom(double factor) {
   if (!closed()) webkit_web_view_set_zoom_level(view_, factor);
 }
 
+namespace {
+
+// The inspector opens docked when it last was; it goes to a window of its own instead,
+// since docked it would take the page's room in the application's window.
+gboolean DetachLater(WebKitWebInspector* inspector, gpointer) {
+  g_idle_add(
+      [](gpointer data) -> gboolean {
+        auto* target = static_cast<WebKitWebInspector*>(data);
+        if (webkit_web_inspector_is_attached(target)) webkit_web_inspector_detach(target);
+        g_object_unref(target);
+        return G_SOURCE_REMOVE;
+      },
+      g_object_ref(inspector));
+  return FALSE;
+}
+
+}  // namespace
+
+void WebViewHost::ShowInspector() {
+  if (closed()) return;
+  WebKitWebInspector* inspector = webkit_web_view_get_inspector(view_);
+  if (g_signal_handler_find(inspector, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
+                            reinterpret_cast<gpointer>(&DetachLater), nullptr) == 0)
+    g_signal_connect(inspector, "attach", G_CALLBACK(&DetachLater), nullptr);
+  webkit_web_inspector_show(inspector);
+}
+
 bool WebViewHost::HandleKey(GdkEventKey* event) {
   const bool up = event->type == GDK_KEY_RELEASE;
   // A key the page left unhandled comes through the view a second time (WebKit hands
@@ -21,6 +48,12 @@ bool WebViewHost::HandleKey(GdkEventKey* event) {
   const bool ctrl = (event->state & GDK_CONTROL_MASK) != 0;
   const bool alt = (event->state & GDK_MOD1_MASK) != 0;
   const bool shift = (event->state & GDK_SHIFT_MASK) != 0;
+  if (!up && settings_->devTools && !alt &&
+      (event->keyval == GDK_KEY_F12 ||
+       (ctrl && shift && (event->keyval == GDK_KEY_I || event->keyval == GDK_KEY_i)))) {
+    ShowInspector();
+    return true;
+  }
   if (!events_.AcceleratorKeyPressed.empty() && IsAcceleratorKey(event->keyval, ctrl, alt)) {
     // Windows reports keys typed with Alt (and F10) as system keys.
     const bool system = alt || event->keyval == GDK_KEY_F10;

@@ -1,0 +1,93 @@
+#include "runtime/dev_session.h"
+
+#include <glib.h>
+
+#include <cstdio>
+
+#include "runtime/folder_watch.h"
+#include "shared/bridge/browser_external_module.h"
+#include "shared/browser/browser_form.h"
+#include "shared/browser/console_relay.h"
+
+namespace kru {
+
+std::optional<TDevRun> DevRun;
+
+namespace {
+
+std::string Variable(const char* name) {
+  const char* value = g_getenv(name);
+  return value ? value : "";
+}
+
+class THooks : public TDevelopmentHooks {
+ public:
+  std::unique_ptr<TFolderWatch> Watch;
+};
+
+}  // namespace
+
+std::optional<TDevRun> DevRunFromEnvironment() {
+  TDevRun run{Variable(kDevProjectVariable), Variable(kDevLoaderVariable),
+              Variable(kDevUrlVariable)};
+  if (run.ProjectDir.empty() || !g_path_is_absolute(run.ProjectDir.c_str()) ||
+      !g_file_test(run.ProjectDir.c_str(), G_FILE_TEST_IS_DIR))
+    return std::nullopt;
+  return run;
+}
+
+bool DebugSwitchOn() {
+  const std::string value = Variable(kDebugVariable);
+  return !value.empty() && value != "0";
+}
+
+std::unique_ptr<TDevelopmentHooks> ApplyDevelopmentSwitches(TBrowserForm& browserForm,
+                                                            TBrowserExternalModule& module,
+                                                            bool secondaryWindow) {
+  const bool debug = DevRun || DebugSwitchOn();
+  auto hooks = std::make_unique<THooks>();
+  if (debug) {
+    browserForm.SetAllowDebug(true);
+    browserForm.SetRelayConsole(true);
+    TEdgeBrowser& browser = browserForm.EdgeBrowser();
+    auto dispatch = std::move(browser.OnWebMessageReceived);
+    browser.OnWebMessageReceived = [dispatch](TCustomEdgeBrowser& sender,
+                                              TWebMessageReceivedEventArgs& args) {
+      std::string text;
+      if (args.ArgsInterface() != nullptr &&
+          Succeeded(args.ArgsInterface()->TryGetWebMessageAsString(&text)) &&
+          PrintConsoleMessage(text, stderr))
+        return;
+      if (dispatch) dispatch(sender, args);
+    };
+  }
+  if (!DevRun) return hooks;
+
+  if (!DevRun->Url.empty()) {
+    const std::string origin = UrlOrigin(DevRun->Url);
+    module.SetGrantedOrigin(origin);
+    if (!secondaryWindow) {
+      browserForm.SetStartPageURL(DevRun->Url);
+      std::fprintf(stderr,
+                   "kestrune run: the bridge (window.kru) is granted to %s for this run only\n",
+                   origin.c_str());
+    }
+    return hooks;
+  }
+  if (!secondaryWindow) {
+    std::fprintf(stderr, "kestrune run: serving %s; the page reloads when a file changes\n",
+                 DevRun->ProjectDir.c_str());
+  }
+  TBrowserForm* form = &browserForm;
+  const std::string root = DevRun->ProjectDir;
+  hooks->Watch = std::make_unique<TFolderWatch>(root, [form, root](const std::string& path) {
+    const std::string shown = path.rfind(root + "/", 0) == 0 ? path.substr(root.size() + 1) : path;
+    std::fprintf(stderr, "kestrune run: %s changed, reloading\n", shown.c_str());
+    std::fflush(stderr);
+    if (ICoreWebView2* webView = form->EdgeBrowser().DefaultInterface()) webView->Reload();
+  });
+  std::fflush(stderr);
+  return hooks;
+}
+
+}  // namespace kru

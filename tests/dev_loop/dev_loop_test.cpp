@@ -1,0 +1,256 @@
+// The developer's loop as a developer meets it, each test in its own display: a project
+// made by `kestrune init` and shown by `kestrune run` (the real runtime and engine), edited
+// while it runs; a development server loaded with --url; a packed application under
+// KRU_DEBUG=1; a frame that is not the application's calling kru; and an application
+// routed with the History API. Pages report through their title, which the window caption
+// follows (App/DynamicAppTitle=1); the terminal is read from the standard error.
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/files.h"
+#include "support/process.h"
+#include "support/windows.h"
+
+namespace kru {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace test;
+
+const std::string kKestrune = KRU_KESTRUNE_PATH;
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+class DevLoop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(tmp_ / "home");
+    env_ = {{"HOME", (tmp_ / "home").string()},
+            {"XDG_DATA_HOME", (tmp_ / "home" / "data").string()},
+            {"XDG_CACHE_HOME", (tmp_ / "home" / "cache").string()},
+            {"XDG_CONFIG_HOME", (tmp_ / "home" / "config").string()},
+            {"LANG", "C.UTF-8"},
+            {"UNSET:KRU_DEBUG", ""}};
+  }
+
+  // Starts a command line with its standard error going to `log`.
+  TProcess& Start(const std::vector<std::string>& argv, const fs::path& log,
+                  const std::map<std::string, std::string>& env = {}) {
+    std::string line = "exec";
+    for (const auto& word : argv) line += " " + Quote(word);
+    line += " 2>" + Quote(log.string());
+    auto all = env_;
+    for (const auto& [k, v] : env) all[k] = v;
+    processes_.push_back(
+        std::make_unique<TProcess>(std::vector<std::string>{"sh", "-c", line}, all));
+    return *processes_.back();
+  }
+
+  // A project with kru.ini and the application folder "app" holding `files`.
+  fs::path Project(const std::string& name, const std::string& ini,
+                   const std::map<std::string, std::string>& files) {
+    const fs::path dir = tmp_ / name;
+    WriteAll(dir / "kru.ini", "[App]\nID=org.kestrune.test." + name + "\nName=" + name +
+                                  "\nDirName=app\nDynamicAppTitle=1\n" + ini);
+    for (const auto& [file, text] : files) WriteAll(dir / "app" / file, text);
+    return dir;
+  }
+
+  fs::path Pack(const fs::path& project) {
+    const fs::path exe = tmp_ / (project.filename().string() + ".bin");
+    const TRunResult r =
+        Shell(Quote(kKestrune) + " pack " + Quote(project.string()) + " -o " + Quote(exe.string()));
+    EXPECT_EQ(r.ExitCode, 0) << r.Output;
+    return exe;
+  }
+
+  // The caption of the only application window, polled until `holds`.
+  std::string WaitCaption(const std::function<bool(const std::string&)>& holds,
+                          double seconds = 60) {
+    std::string caption;
+    WaitUntil(
+        [&] {
+          for (const auto& w : FindWindows(".*")) {
+            caption = Trimmed(Capture({"xdotool", "getwindowname", w}));
+            if (holds(caption)) return true;
+          }
+          return false;
+        },
+        seconds);
+    return caption;
+  }
+  std::string WaitCaption(const std::string& wanted, double seconds = 60) {
+    return WaitCaption([&](const std::string& c) { return c == wanted; }, seconds);
+  }
+
+  bool WaitLog(const fs::path& log, const std::string& part, double seconds = 30) {
+    return WaitUntil([&] { return fs::exists(log) && Has(ReadAll(log), part); }, seconds);
+  }
+
+  TTempDir tmp_{"kru-dev-loop"};
+  std::map<std::string, std::string> env_;
+  std::vector<std::unique_ptr<TProcess>> processes_;
+};
+
+// init makes a project that run shows; an edit reloads the page within moments, and the
+// page's console.error and uncaught error reach the terminal with their file and line.
+TEST_F(DevLoop, InitThenRunShowsReloadsAndPrintsTheConsole) {
+  const fs::path project = tmp_ / "hello-app";
+  const TRunResult init = Shell(Quote(kKestrune) + " init " + Quote(project.string()));
+  ASSERT_EQ(init.ExitCode, 0) << init.Output;
+  for (const char* file : {"kru.ini", "app/index.html", "app/main.js", "kru.d.ts", "jsconfig.json"})
+    EXPECT_TRUE(fs::is_regular_file(project / file)) << file;
+  EXPECT_TRUE(Has(ReadAll(project / "kru.d.ts"), "isRuntime")) << "kru.d.ts is not the library's";
+  // A second init never writes over a project.
+  EXPECT_NE(Shell(Quote(kKestrune) + " init " + Quote(project.string())).ExitCode, 0);
+
+  const fs::path log = tmp_ / "run.log";
+  TProcess& run = Start({kKestrune, "run", project.string()}, log);
+  EXPECT_EQ(WaitCaption("hello-app"), "hello-app") << ReadAll(log);
+
+  WriteAll(project / "app" / "main.js",
+           "kru.hello().then(function (v) { document.title = 'edited ' + v; });\n"
+           "console.error('dev-loop error', 42);\n"
+           "setTimeout(function () { throw new Error('dev-loop uncaught'); }, 0);\n");
+  EXPECT_TRUE(Has(WaitCaption([](const std::string& c) { return Has(c, "edited "); }), "edited "))
+      << ReadAll(log);
+  EXPECT_TRUE(WaitLog(log, "console.error file:///main.js:2: dev-loop error 42")) << ReadAll(log);
+  EXPECT_TRUE(WaitLog(log, "dev-loop uncaught")) << ReadAll(log);
+  EXPECT_TRUE(std::regex_search(
+      ReadAll(log), std::regex("uncaught error file:///main.js:3: .*dev-loop uncaught")))
+      << ReadAll(log);
+  EXPECT_TRUE(Has(ReadAll(log), "main.js changed, reloading")) << ReadAll(log);
+  EXPECT_TRUE(run.Running());
+}
+
+// --url loads a development server's page, whose kru calls work, and says so.
+TEST_F(DevLoop, UrlGrantsTheBridgeToTheDevelopmentServer) {
+  const fs::path served = tmp_ / "served";
+  WriteAll(served / "index.html",
+           "<!doctype html><title>loading</title><script>"
+           "kru.hello().then(function (v) { document.title = 'server hello ' + v; },"
+           " function (e) { document.title = 'server refused ' + e; });</script>");
+  const fs::path serverLog = tmp_ / "server.log";
+  processes_.push_back(std::make_unique<TProcess>(
+      std::vector<std::string>{"sh", "-c",
+                               "cd " + Quote(served.string()) +
+                                   " && exec python3 -u -m http.server 0 --bind 127.0.0.1 >" +
+                                   Quote(serverLog.string()) + " 2>&1"},
+      env_));
+  std::smatch port;
+  ASSERT_TRUE(WaitUntil([&] {
+    const std::string text = fs::exists(serverLog) ? ReadAll(serverLog) : "";
+    return std::regex_search(text, port, std::regex("port ([0-9]+)"));
+  })) << "the test server did not start";
+  const std::string origin = "http://127.0.0.1:" + port[1].str();
+
+  const fs::path project = Project("url-app", "", {{"index.html", "<title>packed page</title>"}});
+  const fs::path log = tmp_ / "run.log";
+  Start({kKestrune, "run", project.string(), "--url", origin + "/index.html"}, log);
+  EXPECT_TRUE(
+      Has(WaitCaption([](const std::string& c) { return Has(c, "server "); }), "server hello "))
+      << ReadAll(log);
+  EXPECT_TRUE(Has(ReadAll(log), "granted to " + origin + " for this run only")) << ReadAll(log);
+}
+
+// KRU_DEBUG=1 on a packed application: the console goes to standard error and F12 opens
+// the inspector in a window of its own.
+TEST_F(DevLoop, DebugSwitchOpensTheInspectorWithF12) {
+  const fs::path exe = Pack(Project(
+      "debug-app", "",
+      {{"index.html", "<title>debug ready</title><script>console.warn('debug line');</script>"}}));
+  const fs::path log = tmp_ / "app.log";
+  TProcess& app = Start({exe.string()}, log, {{"KRU_DEBUG", "1"}});
+  ASSERT_EQ(WaitCaption("debug ready"), "debug ready") << ReadAll(log);
+  EXPECT_TRUE(WaitLog(log, "console.warn file:///index.html:1: debug line")) << ReadAll(log);
+  const std::string window = WaitWindow("debug ready");
+  ASSERT_FALSE(window.empty());
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        Focus(window);
+        Capture({"xdotool", "mousemove", "--window", window, "40", "40", "click", "1"});
+        Capture({"xdotool", "key", "F12"});
+        return WaitUntil([&] { return FindWindows(".*", 0).size() >= 2; }, 10);
+      },
+      40))
+      << "no inspector window appeared";
+  EXPECT_TRUE(app.Running());
+}
+
+// A frame that is not the application's gets an immediate failure from kru, and nothing
+// runs for it.
+TEST_F(DevLoop, CallFromAFrameThatIsNotTheApplicationsFailsAtOnce) {
+  const std::string frame =
+      "<script>var t = setTimeout(function () { parent.postMessage('pending', '*'); }, 5000);"
+      "kru.window.setTitle({title: 'pwned'}).then(function () { clearTimeout(t); "
+      "parent.postMessage('resolved', '*'); },"
+      " function (e) { clearTimeout(t); parent.postMessage('rejected ' + e, '*'); });</script>";
+  std::string escaped;
+  for (const char c : frame) escaped += c == '"' ? std::string("&quot;") : std::string(1, c);
+  const fs::path exe =
+      Pack(Project("frame-app", "",
+                   {{"index.html",
+                     "<title>frame waiting</title><script>window.addEventListener('message', "
+                     "function (e) { document.title = 'frame ' + e.data; });</script>"
+                     "<iframe sandbox=\"allow-scripts\" srcdoc=\"" +
+                         escaped + "\"></iframe>"}}));
+  Start({exe.string()}, tmp_ / "app.log");
+  EXPECT_EQ(
+      WaitCaption([](const std::string& c) { return c != "frame waiting" && Has(c, "frame "); }),
+      "frame rejected kru is not available to this page");
+}
+
+// A History API application built the way Vite builds one: with App/HistoryFallback=1 it
+// starts at its root, and a reload on a routed path shows that route; without it, a
+// missing page shows a plain "not found" page.
+TEST_F(DevLoop, HistoryApiRoutesSurviveAReload) {
+  struct TCase {
+    std::string Fallback, Expected;
+  };
+  for (const TCase& c : {TCase{"1", "done /users/7 User 7"}, TCase{"0", "Not found"}}) {
+    SCOPED_TRACE("HistoryFallback=" + c.Fallback);
+    const fs::path project = tmp_ / ("vite-" + c.Fallback);
+    fs::copy(KRU_VITE_FIXTURE_DIR, project, fs::copy_options::recursive);
+    std::string ini = ReadAll(project / "kru.ini");
+    ini = std::regex_replace(ini, std::regex("HistoryFallback=1"), "HistoryFallback=" + c.Fallback);
+    WriteAll(project / "kru.ini", ini);
+    // Added to every page: steps through the routes once the router has drawn.
+    WriteAll(
+        project / "kru-webviewjs",
+        "window.addEventListener('spa:rendered', function (e) {"
+        "  var step = sessionStorage.getItem('kru-step') || 'start';"
+        "  if (step === 'start') { sessionStorage.setItem('kru-step', 'pushed');"
+        "    setTimeout(function () { if (e.detail.path === '/') window.spaNavigate('/users/7');"
+        "                             else location.href = '/users/7'; }, 100); }"
+        "  else if (step === 'pushed' && e.detail.path === '/users/7') {"
+        "    sessionStorage.setItem('kru-step', 'reloaded');"
+        "    setTimeout(function () { location.reload(); }, 300); }"
+        "  else if (step === 'reloaded') document.title = 'done ' + e.detail.path + ' ' + "
+        "e.detail.view;"
+        "});");
+    const fs::path exe = Pack(project);
+    TProcess& app = Start({exe.string()}, tmp_ / ("vite-" + c.Fallback + ".log"));
+    EXPECT_EQ(WaitCaption(c.Expected), c.Expected);
+    processes_.clear();
+    (void)app;
+    WaitNoWindow(".*", 0, 20);
+  }
+}
+
+}  // namespace
+}  // namespace kru
