@@ -1,0 +1,129 @@
+// The pieces of the development loop without a window: a project folder read as the
+// archive, navigations with and without App/HistoryFallback, granted origins and the
+// terminal lines of the relayed console.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "shared/archive/zip_archive.h"
+#include "shared/bridge/browser_external_module.h"
+#include "shared/browser/app_request.h"
+#include "shared/browser/console_relay.h"
+#include "support/files.h"
+
+namespace kru {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace test;
+
+std::string Body(const TAppResponse& r) {
+  return std::string(r.Content.begin(), r.Content.end());
+}
+
+class FolderArchive : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteAll(tmp_ / "project" / "kru.ini", "[App]\nID=x\n");
+    WriteAll(tmp_ / "project" / "dist" / "index.html", "start page");
+    WriteAll(tmp_ / "project" / "dist" / "Assets" / "App.js", "script");
+    WriteAll(tmp_ / "secret.txt", "outside");
+    fs::create_symlink(tmp_ / "secret.txt", tmp_ / "project" / "dist" / "leak.txt");
+    WriteAll(tmp_ / "engine.so", "engine");
+    zip_.OpenFolder((tmp_ / "project").string(),
+                    {{"WebView2LoaderWin64.dll", (tmp_ / "engine.so").string()}});
+    source_.HandleRequests = true;
+    source_.ExeZip = &zip_;
+    source_.AppDirName = "dist";
+    source_.IndexHtml = "index.html";
+  }
+  TTempDir tmp_{"kru-dev-loop-unit"};
+  TZipArchive zip_;
+  TAppRequestSource source_;
+};
+
+TEST_F(FolderArchive, ReadsEntriesLikeTheArchive) {
+  std::string text;
+  zip_.ExtractToStream("KRU.INI", text);
+  EXPECT_EQ(text, "[App]\nID=x\n");
+  EXPECT_GE(zip_.FindFile("dist/assets/app.js"), 0) << "names are found without regard to case";
+  EXPECT_GE(zip_.FindFile("WebView2LoaderWin64.dll"), 0);
+  for (const char* name : {"dist/leak.txt", "dist/../../secret.txt", "dist//index.html", "dist",
+                           "dist/./index.html", "missing"})
+    EXPECT_EQ(zip_.FindFile(name), -1) << name;
+  // Changes show at once.
+  WriteAll(tmp_ / "project" / "dist" / "index.html", "edited");
+  TBytes bytes;
+  EXPECT_TRUE(zip_.TryExtractToStream("dist/index.html", bytes));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "edited");
+}
+
+TEST_F(FolderArchive, NavigationsWithAndWithoutHistoryFallback) {
+  struct TCase {
+    const char* Uri;
+    bool Fallback;
+    int Status;
+    const char* Body;  // part of it
+  };
+  const TCase cases[] = {
+      {"file:///", false, 200, "start page"},
+      {"file:///index.html", false, 200, "start page"},
+      {"file:///assets/app.js", false, 200, "script"},
+      {"file:///users/7", false, 404, "Not found"},
+      {"file:///users/7", true, 200, "start page"},
+      {"file:///about?tab=2", true, 200, "start page"},
+      {"file:///missing.png", true, 404, "Not found"},
+      {"file:///<b>x", false, 404, "&lt;b&gt;x"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Uri) + (c.Fallback ? " with" : " without") + " fallback");
+    source_.HistoryFallback = c.Fallback;
+    const auto answer = ResolveAppNavigation(c.Uri, source_);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->StatusCode, c.Status);
+    EXPECT_NE(Body(*answer).find(c.Body), std::string::npos) << Body(*answer);
+  }
+  // Sub-resources keep the engine's own 404, and other schemes stay unanswered.
+  EXPECT_FALSE(ResolveAppRequest("file:///users/7", source_).has_value());
+  EXPECT_FALSE(ResolveAppNavigation("https://example.com/", source_).has_value());
+}
+
+TEST(GrantedOrigin, OnlyTheExactWebOrigin) {
+  struct TCase {
+    const char* Url;
+    const char* Origin;
+  };
+  const TCase cases[] = {
+      {"http://127.0.0.1:5173/index.html", "http://127.0.0.1:5173"},
+      {"HTTP://LocalHost:5173/", "http://localhost:5173"},
+      {"https://example.com:443/a", "https://example.com"},
+      {"http://user@127.0.0.1:5173/", ""},
+      {"file:///index.html", ""},
+      {"kru-app://app/index.html", ""},
+      {"null", ""},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(UrlOrigin(c.Url), c.Origin) << c.Url;
+
+  TBrowserExternalModule module;
+  module.SetGrantedOrigin(UrlOrigin("http://127.0.0.1:5173/"));
+  EXPECT_TRUE(module.HasNativeAccess("http://127.0.0.1:5173/page"));
+  EXPECT_TRUE(module.HasNativeAccess("file:///index.html"));
+  for (const char* other : {"http://127.0.0.1:5174/", "http://127.0.0.1:5173.evil.test/",
+                            "https://127.0.0.1:5173/", "null", ""})
+    EXPECT_FALSE(module.HasNativeAccess(other)) << other;
+}
+
+TEST(ConsoleRelay, TerminalLines) {
+  EXPECT_EQ(ConsoleLineFor("kru-console\nconsole.error\nkru-app://app/main.js\n2\nboom 42"),
+            "console.error file:///main.js:2: boom 42");
+  EXPECT_EQ(ConsoleLineFor("kru-console\nconsole.log\n\n0\nno place"), "console.log: no place");
+  EXPECT_EQ(ConsoleLineFor("kru-console\nconsole.log\nx.js\n1\nbell\x1b[31m"),
+            "console.log x.js:1: bell?[31m");
+  EXPECT_EQ(ConsoleLineFor("{\"id\":10001}"), "");
+  EXPECT_EQ(ConsoleLineFor("kru-console\nshort"), "");
+}
+
+}  // namespace
+}  // namespace kru
