@@ -55,7 +55,10 @@ class DevLoop : public ::testing::Test {
     for (const auto& word : argv) line += " " + Quote(word);
     line += " 2>" + Quote(log.string());
     auto all = env_;
-    for (const auto& [k, v] : env) all[k] = v;
+    for (const auto& [k, v] : env) {
+      all.erase("UNSET:" + k);
+      all[k] = v;
+    }
     processes_.push_back(
         std::make_unique<TProcess>(std::vector<std::string>{"sh", "-c", line}, all));
     return *processes_.back();
@@ -180,12 +183,13 @@ TEST_F(DevLoop, DebugSwitchOpensTheInspectorWithF12) {
   EXPECT_TRUE(WaitLog(log, "console.warn file:///index.html:1: debug line")) << ReadAll(log);
   const std::string window = WaitWindow("debug ready");
   ASSERT_FALSE(window.empty());
+  const std::size_t before = FindWindows(".*", 0).size();
   EXPECT_TRUE(WaitUntil(
       [&] {
         Focus(window);
         Capture({"xdotool", "mousemove", "--window", window, "40", "40", "click", "1"});
         Capture({"xdotool", "key", "F12"});
-        return WaitUntil([&] { return FindWindows(".*", 0).size() >= 2; }, 10);
+        return WaitUntil([&] { return FindWindows(".*", 0).size() > before; }, 10);
       },
       40))
       << "no inspector window appeared";
