@@ -304,7 +304,6 @@ fs::path UserDataFolder() {
 std::string DesktopEntryText(const std::string& id, const std::string& name, const fs::path& exe) {
   return "[Desktop Entry]\n"
          "Type=Application\n"
-         "Version=1.5\n"
          "Name=" +
          EscapeString(name) +
          "\n"

@@ -69,7 +69,9 @@ TEST_F(DesktopInstall, PutsTheApplicationIntoTheMenuAndTakesItOutAgain) {
     EXPECT_EQ(test::ReadAll(copy), test::ReadAll(exe)) << row.what;
     EXPECT_EQ(fs::status(copy).permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
     ASSERT_TRUE(fs::is_regular_file(icon)) << row.what;
-    if (!row.extra.empty()) EXPECT_EQ(test::ReadAll(icon), png);
+    if (!row.extra.empty()) {
+      EXPECT_EQ(test::ReadAll(icon), png);
+    }
 
     const auto valid = test::Shell("desktop-file-validate " + Quote(desktop.string()));
     EXPECT_EQ(valid.ExitCode, 0) << valid.Output;
@@ -80,11 +82,13 @@ TEST_F(DesktopInstall, PutsTheApplicationIntoTheMenuAndTakesItOutAgain) {
     EXPECT_NE(entry.find("StartupWMClass=com.example.Notes-1\n"), std::string::npos) << entry;
 
     // The Exec line, read back the way a desktop reads it, starts the installed copy.
-    test::WriteAll(Dir / "exec.py", R"(import shlex, sys
+    test::WriteAll(Dir / "exec.py", R"(import subprocess, sys
 value = next(l for l in open(sys.argv[1], encoding="utf-8") if l.startswith("Exec="))[5:-1]
-# String escapes first, then the quoting of the Exec key, then the field codes.
+# String escapes first, then the shell-like quoting of the Exec key, then the field codes.
 value = value.replace("\\\\", "\x00").replace("\\s", " ").replace("\x00", "\\")
-print(shlex.split(value)[0].replace("%%", "%"), end="")
+first = subprocess.run(["sh", "-c", 'eval "set -- $1"; printf %s "$1"', "sh", value],
+                       capture_output=True, text=True).stdout
+print(first.replace("%%", "%"), end="")
 )");
     const auto exec =
         test::Shell("python3 " + Quote((Dir / "exec.py").string()) + " " + Quote(desktop.string()));
