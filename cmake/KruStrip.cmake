@@ -1,7 +1,7 @@
-# Shipped binaries (the runtime and the engine library, which every package carries) are
-# stripped right after linking. Their debug information stays beside them in <file>.debug,
-# which the stripped file names in its .gnu_debuglink section, so debuggers and crash
-# reports find it.
+# Shipped binaries (the runtime and the engine library, which every package carries, and the
+# packer) are stripped right after linking. Their debug information stays beside them in
+# <file>.debug, which the stripped file names in its .gnu_debuglink section, so debuggers and
+# crash reports find it.
 option(KRU_STRIP_SHIPPED "Strip the runtime and the engine library, keeping <file>.debug" ON)
 
 function(kru_ship_stripped target)
