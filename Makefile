@@ -39,3 +39,14 @@ format:
 
 clean:
 	@rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+
+# `make install PREFIX=DIR` installs kestrune, the runtime and the engine library under DIR;
+# `make package` builds a Debian package of the same files in the build folder.
+PREFIX ?= /usr/local
+.PHONY: install package
+
+install: build
+	@cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+package: build
+	@cd $(BUILD_DIR) && cpack -G DEB

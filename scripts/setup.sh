@@ -12,6 +12,7 @@ packages=(
   shared-mime-info media-types pkexec dbus-x11 at-spi2-core
   fonts-dejavu-core locales
   g++-mingw-w64-x86-64
+  desktop-file-utils dpkg-dev
 )
 missing=()
 for p in "${packages[@]}"; do

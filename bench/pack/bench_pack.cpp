@@ -45,6 +45,8 @@ void Generate(const fs::path& project, std::uint64_t totalBytes, int files) {
     std::ofstream ini(project / "kru.ini", std::ios::binary);
     ini << "[App]\r\nID=bench.pack\r\nName=Bench\r\nDirName=web\r\n";
   }
+  fs::create_directories(project / "web");
+  std::ofstream(project / "web" / "index.html", std::ios::binary) << "<p>bench</p>";
   const std::uint64_t average = totalBytes / static_cast<std::uint64_t>(files);
   std::vector<char> buffer(2 * average + 1);
   for (char& c : buffer) c = static_cast<char>(rng());

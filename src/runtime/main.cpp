@@ -1,10 +1,14 @@
 // KestruneRuntime: the start-up sequence, the single-instance rule, then the main window.
 
 #include <exception>
+#include <iostream>
+#include <string>
 
+#include "platform/system/instance_requests.h"
 #include "platform/system/single_instance.h"
 #include "platform/ui/application.h"
 #include "platform/ui/message_dialog.h"
+#include "platform/ui/window_identity.h"
 #include "runtime/dev_session.h"
 #include "runtime/exe_zip_loader.h"
 #include "runtime/localized_messages.h"
@@ -12,6 +16,20 @@
 #include "shared/system/command_line.h"
 
 namespace {
+
+// A plain start while the application runs: the running window comes forward instead, and
+// this start says why it ends, so that it does not seem to vanish.
+void EndSecondStart() {
+  using namespace kru;
+  std::string name = AppName;
+  for (char& c : name)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';  // one line, no escapes
+  if (AskRunningInstanceToPresent(AppID)) {
+    std::cerr << name << " is already running; its window was brought to the front.\n";
+  } else {
+    std::cerr << name << " is already running.\n";
+  }
+}
 
 int Run(int argc, char** argv) {
   using namespace kru;
@@ -22,15 +40,23 @@ int Run(int argc, char** argv) {
   // runs; without AllowInstances it also keeps a second start out.
   const TLockResult lock = AcquireSingleInstanceLock(AppID);
   // A development run keeps no other instance out.
-  if (!ProjectINI->ReadBool("App", "AllowInstances", false) && !DevRun &&
-      lock == TLockResult::HeldElsewhere && !IsSecondaryWindowCommandLine())
+  const bool singleInstance = !ProjectINI->ReadBool("App", "AllowInstances", false) && !DevRun;
+  if (singleInstance && lock == TLockResult::HeldElsewhere && !IsSecondaryWindowCommandLine()) {
+    EndSecondStart();
     return 0;
+  }
 
   if (!Application.Initialize()) return 0;
+  SetApplicationIdentity(AppID);
   {
     TMainForm form;
     MainForm = &form;
     Application.MainForm = &form;
+    if (singleInstance && lock == TLockResult::Acquired) {
+      ListenForInstanceRequests(AppID, [&form](const std::string& startupId) {
+        PresentForLaterStart(form.Handle(), startupId);
+      });
+    }
     Application.Run();
     MainForm = nullptr;
   }

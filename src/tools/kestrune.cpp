@@ -3,6 +3,7 @@
 //   kestrune pack PROJECT_DIR -o OUTPUT [--runtime PATH] [--loader PATH] [--plain-password]
 //   kestrune extract EXE -o ZIP
 //   kestrune list EXE
+//   kestrune install EXE / uninstall ID
 
 #include <algorithm>
 #include <cstdio>
@@ -24,8 +25,11 @@
 #include "shared/archive/zip_writer.h"
 #include "shared/security/app_password.h"
 #include "shared/settings/mem_ini_file.h"
+#include "shared/strings/text_utils.h"
 #include "tools/ini_password.h"
 #include "tools/init_command.h"
+#include "tools/install_desktop.h"
+#include "tools/install_layout.h"
 #include "tools/package_checks.h"
 #include "tools/printable_text.h"
 #include "tools/project_files.h"
@@ -49,7 +53,9 @@ const char* const kUsage =
     "  kestrune extract EXE -o ZIP\n"
     "  kestrune list EXE\n"
     "  kestrune init DIR\n"
-    "  kestrune run PROJECT_DIR [--url URL]\n";
+    "  kestrune run PROJECT_DIR [--url URL]\n"
+    "  kestrune install EXE\n"
+    "  kestrune uninstall ID\n";
 
 // A one-line progress bar on a terminal; silent otherwise.
 class TProgress {
@@ -148,6 +154,23 @@ void CheckEntryNames(const std::vector<TProjectFile>& items) {
   }
 }
 
+// A package without its start page opens on an empty window.
+void RequireStartPage(const TMemIniFile& ini, const std::string& dirName,
+                      const std::vector<TProjectFile>& appFiles) {
+  const std::string indexHtml = ini.ReadString("App", "IndexHtml", "index.html");
+  const std::string entry = StartPageEntry(dirName, indexHtml);
+  if (entry.empty()) {
+    throw EFail("kru.ini: IndexHtml \"" + indexHtml + "\" names no file to start with.");
+  }
+  const std::string wanted = AsciiLowerCase(entry);
+  for (const TProjectFile& file : appFiles) {
+    if (AsciiLowerCase(file.Entry) == wanted) return;
+  }
+  throw EFail("The start page \"" + entry.substr(dirName.size() + 1) +
+              "\" (IndexHtml in kru.ini) is not in the application folder \"" + dirName +
+              "\"; the package would open on an empty window.");
+}
+
 struct TPackOptions {
   fs::path Project;
   fs::path Output;
@@ -158,9 +181,9 @@ struct TPackOptions {
 
 int Pack(const TPackOptions& o) {
   const fs::path self = SelfDir();
-  const fs::path runtime = o.Runtime.value_or(self / "KestruneRuntime");
+  const fs::path runtime = o.Runtime.value_or(ShippedFile(self, "KestruneRuntime"));
   const bool loaderGiven = o.Loader.has_value();
-  const fs::path loader = o.Loader.value_or(self / "libkru_webview2_loader.so");
+  const fs::path loader = o.Loader.value_or(ShippedFile(self, "libkru_webview2_loader.so"));
 
   // The runtime must be a bare image: whatever follows it would become the
   // first bytes of the archive.
@@ -209,6 +232,9 @@ int Pack(const TPackOptions& o) {
     if (changed) iniBytes = std::move(hashed);
   }
 
+  for (const std::string& warning : AppSettingsWarnings(ini)) {
+    std::cerr << "kestrune: warning: kru.ini: " << PrintableText(warning) << '\n';
+  }
   if (DisablesWebSecurity(ini.ReadString("App", "WebviewArguments", ""))) {
     std::cerr << "kestrune: warning: kru.ini turns web security off (--disable-web-security in "
                  "App/WebviewArguments): every frame, remote ones included, can then read local "
@@ -241,6 +267,7 @@ int Pack(const TPackOptions& o) {
   }
   std::sort(appFiles.begin(), appFiles.end(),
             [](const TItem& a, const TItem& b) { return a.Entry < b.Entry; });
+  RequireStartPage(ini, dirName, appFiles);
   items.insert(items.end(), appFiles.begin(), appFiles.end());
   // An earlier output inside the project must not end up in the new package.
   std::erase_if(items, [&](const TItem& item) {
@@ -372,6 +399,7 @@ int Run(int argc, char** argv) {
   }
   if (command == "init") return InitProjectCommand({args.begin() + 1, args.end()});
   if (command == "run") return RunProjectCommand({args.begin() + 1, args.end()});
+  if (command == "install" || command == "uninstall") return RunDesktopCommand(args);
   std::vector<std::string> positional;
   TPackOptions pack;
   std::optional<fs::path> output;

@@ -183,6 +183,14 @@ bool TMemIniFile::ValueExists(std::string_view section, std::string_view key) co
   return FindEntry(section, key) != nullptr;
 }
 
+std::vector<std::string> TMemIniFile::ReadSection(std::string_view section) const {
+  std::vector<std::string> keys;
+  if (const TSection* s = FindSection(section)) {
+    for (const TEntry& e : s->Entries) keys.push_back(e.Key);
+  }
+  return keys;
+}
+
 std::string TMemIniFile::ReadString(std::string_view section, std::string_view key,
                                     std::string_view def) const {
   const TEntry* e = FindEntry(section, key);

@@ -33,6 +33,8 @@ class TMemIniFile {
 
   bool SectionExists(std::string_view section) const;
   bool ValueExists(std::string_view section, std::string_view key) const;
+  // The key names of `section` in the order of the file; empty when it is absent.
+  std::vector<std::string> ReadSection(std::string_view section) const;
 
  private:
   struct TEntry {
