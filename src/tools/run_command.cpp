@@ -10,6 +10,7 @@
 
 #include "platform/system/own_process.h"
 #include "shared/settings/mem_ini_file.h"
+#include "tools/install_layout.h"
 #include "tools/printable_text.h"
 
 namespace fs = std::filesystem;
@@ -30,8 +31,8 @@ fs::path SelfFolder() {
 
 TRunOptions ParseRunOptions(const std::vector<std::string>& args) {
   TRunOptions options;
-  options.Runtime = SelfFolder() / "KestruneRuntime";
-  options.Loader = SelfFolder() / "libkru_webview2_loader.so";
+  options.Runtime = ShippedFile(SelfFolder(), "KestruneRuntime");
+  options.Loader = ShippedFile(SelfFolder(), "libkru_webview2_loader.so");
   std::vector<std::string> positional;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
