@@ -1,0 +1,118 @@
+#include "platform/system/desktop_notifications.h"
+
+#include <gio/gio.h>
+
+#include <utility>
+
+namespace kru {
+
+namespace {
+
+constexpr const char* kService = "org.freedesktop.Notifications";
+constexpr const char* kPath = "/org/freedesktop/Notifications";
+constexpr int kTimeoutMs = 10000;
+
+// True when the service renders markup in bodies, so that the text must be escaped to show as
+// written.
+bool UsesBodyMarkup(GDBusConnection* bus) {
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, kService, kPath, kService, "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"),
+      G_DBUS_CALL_FLAGS_NONE, kTimeoutMs, nullptr, nullptr);
+  if (reply == nullptr) return false;
+  bool markup = false;
+  GVariantIter* caps = nullptr;
+  const gchar* cap = nullptr;
+  g_variant_get(reply, "(as)", &caps);
+  while (g_variant_iter_loop(caps, "&s", &cap)) {
+    if (g_strcmp0(cap, "body-markup") == 0) markup = true;
+  }
+  g_variant_iter_free(caps);
+  g_variant_unref(reply);
+  return markup;
+}
+
+}  // namespace
+
+TDesktopNotifications::TDesktopNotifications(std::string appName, std::string appIcon,
+                                             std::function<void(const std::string&)> onClick)
+    : FAppName(std::move(appName)), FAppIcon(std::move(appIcon)), FOnClick(std::move(onClick)) {}
+
+TDesktopNotifications::~TDesktopNotifications() {
+  if (FBus == nullptr) return;
+  g_dbus_connection_signal_unsubscribe(FBus, FActionSubscription);
+  g_dbus_connection_signal_unsubscribe(FBus, FClosedSubscription);
+  g_object_unref(FBus);
+}
+
+bool TDesktopNotifications::Connect() {
+  if (FBus != nullptr) return true;
+  FBus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (FBus == nullptr) return false;
+  // Only signals from the service itself count: the bus fills in the sender, and GDBus matches
+  // it against the current owner of the service's name.
+  FActionSubscription = g_dbus_connection_signal_subscribe(
+      FBus, kService, kService, "ActionInvoked", kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+      [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+         GVariant* parameters, gpointer self) {
+        if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) return;
+        guint32 id = 0;
+        const gchar* action = nullptr;
+        g_variant_get(parameters, "(u&s)", &id, &action);
+        static_cast<TDesktopNotifications*>(self)->Clicked(id, action);
+      },
+      this, nullptr);
+  FClosedSubscription = g_dbus_connection_signal_subscribe(
+      FBus, kService, kService, "NotificationClosed", kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+      [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+         GVariant* parameters, gpointer self) {
+        if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) return;
+        guint32 id = 0;
+        guint32 reason = 0;
+        g_variant_get(parameters, "(uu)", &id, &reason);
+        static_cast<TDesktopNotifications*>(self)->Closed(id);
+      },
+      this, nullptr);
+  return true;
+}
+
+bool TDesktopNotifications::Present(const std::string& name, const std::string& title,
+                                    const std::string& body) {
+  if (!Connect()) return false;
+  std::string shownBody = body;
+  if (UsesBodyMarkup(FBus)) {
+    gchar* escaped = g_markup_escape_text(body.c_str(), static_cast<gssize>(body.size()));
+    shownBody = escaped;
+    g_free(escaped);
+  }
+  GVariantBuilder actions;
+  g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
+  g_variant_builder_add(&actions, "s", "default");
+  g_variant_builder_add(&actions, "s", "Open");
+  GVariantBuilder hints;
+  g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+  GVariant* reply = g_dbus_connection_call_sync(
+      FBus, kService, kPath, kService, "Notify",
+      g_variant_new("(susssasa{sv}i)", FAppName.c_str(), 0u, FAppIcon.c_str(), title.c_str(),
+                    shownBody.c_str(), &actions, &hints, -1),
+      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kTimeoutMs, nullptr, nullptr);
+  if (reply == nullptr) return false;
+  guint32 id = 0;
+  g_variant_get(reply, "(u)", &id);
+  g_variant_unref(reply);
+  FNames[id] = name;
+  return true;
+}
+
+void TDesktopNotifications::Clicked(unsigned id, const std::string& action) {
+  if (action != "default") return;
+  const auto it = FNames.find(id);
+  if (it == FNames.end()) return;
+  const std::string name = it->second;
+  if (FOnClick) FOnClick(name);
+}
+
+void TDesktopNotifications::Closed(unsigned id) {
+  FNames.erase(id);
+}
+
+}  // namespace kru

@@ -1,0 +1,40 @@
+#pragma once
+// Desktop notifications through the org.freedesktop.Notifications service on the session bus.
+
+#include <functional>
+#include <map>
+#include <string>
+
+typedef struct _GDBusConnection GDBusConnection;
+
+namespace kru {
+
+class TDesktopNotifications {
+ public:
+  // `onClick` runs on the main loop with the name of a notification the user clicked.
+  TDesktopNotifications(std::string appName, std::string appIcon,
+                        std::function<void(const std::string& name)> onClick);
+  ~TDesktopNotifications();
+  TDesktopNotifications(const TDesktopNotifications&) = delete;
+  TDesktopNotifications& operator=(const TDesktopNotifications&) = delete;
+
+  // Shows a notification at once, with a default action so that a click comes back. False
+  // when no notification service answers on the session bus.
+  bool Present(const std::string& name, const std::string& title, const std::string& body);
+
+ private:
+  bool Connect();
+  void Clicked(unsigned id, const std::string& action);
+  void Closed(unsigned id);
+
+  std::string FAppName;
+  std::string FAppIcon;
+  std::function<void(const std::string&)> FOnClick;
+  GDBusConnection* FBus = nullptr;
+  unsigned FActionSubscription = 0;
+  unsigned FClosedSubscription = 0;
+  // The names of the notifications shown and not closed yet, by the service's id.
+  std::map<unsigned, std::string> FNames;
+};
+
+}  // namespace kru

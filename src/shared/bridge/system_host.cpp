@@ -1,0 +1,45 @@
+// The system functions' notifications over the desktop's notification service; a click comes
+// back to the page as kru.events.onNotificationClick.
+
+#include <memory>
+
+#include "platform/system/desktop_notifications.h"
+#include "shared/bridge/bridge_glue.h"
+#include "shared/bridge/system_functions.h"
+#include "shared/settings/mem_ini_file.h"
+
+namespace kru {
+
+namespace {
+
+class TDesktopNotificationService : public IBridgeNotifications {
+ public:
+  explicit TDesktopNotificationService(TBrowserExternalModule& module) : FModule(module) {}
+
+  bool Present(const std::string& name, const std::string& title,
+               const std::string& body) override {
+    if (!FNotifications) {
+      const TMemIniFile* ini = FModule.ProjectINI();
+      const std::string appName = ini != nullptr ? ini->ReadString("App", "Name", "") : "";
+      FNotifications =
+          std::make_unique<TDesktopNotifications>(appName, "", [this](const std::string& clicked) {
+            if (IBridgeBrowser* browser = FModule.BrowserForm()) {
+              browser->ExecuteScript(NotificationClickScript(clicked));
+            }
+          });
+    }
+    return FNotifications->Present(name, title, body);
+  }
+
+ private:
+  TBrowserExternalModule& FModule;
+  std::unique_ptr<TDesktopNotifications> FNotifications;
+};
+
+}  // namespace
+
+void ProvideSystemHost(TBrowserExternalModule& module, const TBridgeHostForms&) {
+  module.Provide<IBridgeNotifications>(std::make_unique<TDesktopNotificationService>(module));
+}
+
+}  // namespace kru
