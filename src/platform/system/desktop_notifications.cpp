@@ -33,7 +33,7 @@ bool UsesBodyMarkup(GDBusConnection* bus) {
 
 }  // namespace
 
-TDesktopNotifications::TDesktopNotifications(std::string appName, std::string appIcon,
+TDesktopNotifications::TDesktopNotifications(std::string appName, TIconImage appIcon,
                                              std::function<void(const std::string&)> onClick)
     : FAppName(std::move(appName)), FAppIcon(std::move(appIcon)), FOnClick(std::move(onClick)) {}
 
@@ -90,10 +90,18 @@ bool TDesktopNotifications::Present(const std::string& name, const std::string& 
   g_variant_builder_add(&actions, "s", "Open");
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+  if (!FAppIcon.Pixels.empty()) {
+    GVariant* pixels = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, FAppIcon.Pixels.data(),
+                                                 FAppIcon.Pixels.size(), 1);
+    g_variant_builder_add(
+        &hints, "{sv}", "image-data",
+        g_variant_new("(iiibii@ay)", FAppIcon.Width, FAppIcon.Height, FAppIcon.RowStride,
+                      FAppIcon.HasAlpha, FAppIcon.BitsPerSample, FAppIcon.Channels, pixels));
+  }
   GVariant* reply = g_dbus_connection_call_sync(
       FBus, kService, kPath, kService, "Notify",
-      g_variant_new("(susssasa{sv}i)", FAppName.c_str(), 0u, FAppIcon.c_str(), title.c_str(),
-                    shownBody.c_str(), &actions, &hints, -1),
+      g_variant_new("(susssasa{sv}i)", FAppName.c_str(), 0u, "", title.c_str(), shownBody.c_str(),
+                    &actions, &hints, -1),
       G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kTimeoutMs, nullptr, nullptr);
   if (reply == nullptr) return false;
   guint32 id = 0;

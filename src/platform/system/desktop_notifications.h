@@ -5,6 +5,8 @@
 #include <map>
 #include <string>
 
+#include "platform/system/window_icon.h"
+
 typedef struct _GDBusConnection GDBusConnection;
 
 namespace kru {
@@ -12,7 +14,8 @@ namespace kru {
 class TDesktopNotifications {
  public:
   // `onClick` runs on the main loop with the name of a notification the user clicked.
-  TDesktopNotifications(std::string appName, std::string appIcon,
+  // `appIcon`, when it has pixels, goes with every notification as its image.
+  TDesktopNotifications(std::string appName, TIconImage appIcon,
                         std::function<void(const std::string& name)> onClick);
   ~TDesktopNotifications();
   TDesktopNotifications(const TDesktopNotifications&) = delete;
@@ -28,7 +31,7 @@ class TDesktopNotifications {
   void Closed(unsigned id);
 
   std::string FAppName;
-  std::string FAppIcon;
+  TIconImage FAppIcon;
   std::function<void(const std::string&)> FOnClick;
   GDBusConnection* FBus = nullptr;
   unsigned FActionSubscription = 0;

@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "platform/system/desktop_notifications.h"
+#include "platform/system/window_icon.h"
+#include "platform/ui/form.h"
 #include "shared/bridge/bridge_glue.h"
 #include "shared/bridge/system_functions.h"
 #include "shared/settings/mem_ini_file.h"
@@ -14,15 +16,18 @@ namespace {
 
 class TDesktopNotificationService : public IBridgeNotifications {
  public:
-  explicit TDesktopNotificationService(TBrowserExternalModule& module) : FModule(module) {}
+  TDesktopNotificationService(TBrowserExternalModule& module, TCustomForm& mainForm)
+      : FModule(module), FMainForm(mainForm) {}
 
   bool Present(const std::string& name, const std::string& title,
                const std::string& body) override {
     if (!FNotifications) {
       const TMemIniFile* ini = FModule.ProjectINI();
       const std::string appName = ini != nullptr ? ini->ReadString("App", "Name", "") : "";
-      FNotifications =
-          std::make_unique<TDesktopNotifications>(appName, "", [this](const std::string& clicked) {
+      TIconImage icon;
+      ReadWindowIcon(FMainForm.Handle(), icon);
+      FNotifications = std::make_unique<TDesktopNotifications>(
+          appName, icon, [this](const std::string& clicked) {
             if (IBridgeBrowser* browser = FModule.BrowserForm()) {
               browser->ExecuteScript(NotificationClickScript(clicked));
             }
@@ -33,13 +38,15 @@ class TDesktopNotificationService : public IBridgeNotifications {
 
  private:
   TBrowserExternalModule& FModule;
+  TCustomForm& FMainForm;
   std::unique_ptr<TDesktopNotifications> FNotifications;
 };
 
 }  // namespace
 
-void ProvideSystemHost(TBrowserExternalModule& module, const TBridgeHostForms&) {
-  module.Provide<IBridgeNotifications>(std::make_unique<TDesktopNotificationService>(module));
+void ProvideSystemHost(TBrowserExternalModule& module, const TBridgeHostForms& forms) {
+  module.Provide<IBridgeNotifications>(
+      std::make_unique<TDesktopNotificationService>(module, forms.MainForm));
 }
 
 }  // namespace kru
