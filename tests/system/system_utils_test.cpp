@@ -119,6 +119,18 @@ TEST(ListNetworkAdapters, ReadsKindAndAddressInIndexOrder) {
   EXPECT_EQ(adapters[1].Address, (std::array<std::uint8_t, 6>{0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e}));
   EXPECT_EQ(adapters[3].Address, (std::array<std::uint8_t, 6>{0x80, 0, 0, 0x48, 0xfe, 0x80}));
   EXPECT_TRUE(ListNetworkAdapters((net / "none").string()).empty());
+
+  // The entries: zero addresses skipped, six upper-case groups, E, W or U.
+  std::vector<std::string> list;
+  TSysUtils::GetMacAddresses(list, net.string());
+  EXPECT_EQ(list, (std::vector<std::string>{"E,00:1A:2B:3C:4D:5E", "W,A0:B1:C2:D3:E4:F5",
+                                            "U,80:00:00:48:FE:80", "W,02:00:00:00:00:01"}));
+  fs::remove_all(net / "eth0");
+  fs::remove_all(net / "wlan0");
+  fs::remove_all(net / "ib0");
+  fs::remove_all(net / "wlp1s0");
+  TSysUtils::GetMacAddresses(list, net.string());
+  EXPECT_TRUE(list.empty());
 }
 
 TEST(GetWindowsCaptions, LeavesOutBlankTitlesOnly) {

@@ -163,8 +163,12 @@ std::string TSysUtils::FormatMacAddress(char Prefix, const unsigned char (&Addre
 }
 
 void TSysUtils::GetMacAddresses(std::vector<std::string>& List) {
+  GetMacAddresses(List, "/sys/class/net");
+}
+
+void TSysUtils::GetMacAddresses(std::vector<std::string>& List, const std::string& SysClassNet) {
   List.clear();
-  for (const auto& adapter : ListNetworkAdapters()) {
+  for (const auto& adapter : ListNetworkAdapters(SysClassNet)) {
     unsigned char address[6];
     bool zero = true;
     for (int i = 0; i < 6; ++i) {

@@ -60,6 +60,8 @@ class TSysUtils {
   // One entry per network interface with a non-zero hardware address, "E,00:1A:2B:3C:4D:5E"
   // (E Ethernet, W wireless, U other).
   static void GetMacAddresses(std::vector<std::string>& List);
+  // The same from another copy of the kernel's interface folder (/sys/class/net).
+  static void GetMacAddresses(std::vector<std::string>& List, const std::string& SysClassNet);
   // One such entry.
   static std::string FormatMacAddress(char Prefix, const unsigned char (&Address)[6]);
   // True when the caption holds more than blanks and control characters.
