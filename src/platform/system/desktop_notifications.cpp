@@ -11,6 +11,7 @@ namespace {
 constexpr const char* kService = "org.freedesktop.Notifications";
 constexpr const char* kPath = "/org/freedesktop/Notifications";
 constexpr int kTimeoutMs = 10000;
+constexpr std::size_t kRememberedNotifications = 1000;
 
 // True when the service renders markup in bodies, so that the text must be escaped to show as
 // written.
@@ -108,6 +109,8 @@ bool TDesktopNotifications::Present(const std::string& name, const std::string& 
   g_variant_get(reply, "(u)", &id);
   g_variant_unref(reply);
   FNames[id] = name;
+  // A service that never reports closed notifications must not make the list grow forever.
+  if (FNames.size() > kRememberedNotifications) FNames.erase(FNames.begin());
   return true;
 }
 
