@@ -184,6 +184,9 @@ TEST(FolderHelpers, ListSizeAndCount) {
   std::string text;
   std::getline(in, text);
   EXPECT_EQ(text, "text");
+  fs::create_symlink("a.txt", dir.Path() / "link");
+  EXPECT_EQ(TSysUtils::GetLnkFilePath((dir.Path() / "link").string()), "a.txt");
+  EXPECT_EQ(TSysUtils::GetLnkFilePath((dir.Path() / "a.txt").string()), "");
   EXPECT_EQ(TSysUtils::ExecAndWait("sh -c 'exit 7'"), 7u);
   EXPECT_EQ(TSysUtils::ExecAndWait("/nonexistent/program"), 0u);
 }

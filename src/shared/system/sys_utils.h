@@ -106,6 +106,11 @@ class TSysUtils {
   // exit code, 0 when it could not start.
   static std::uint32_t ExecAndWait(const std::string& CommandLine);
   static void ExecCmd(const std::string& CMD, bool Wait);
+  // The target of a symbolic link as it is written (not resolved further); empty when the
+  // path is no link.
+  static std::string GetLnkFilePath(const std::string& LnkFilePath);
+  // Starts a new copy of this program, then asks the application to end.
+  static void RestartApplication();
 
   // Runs `FilePath` with `Params` as administrator (through pkexec) and waits, while the
   // main loop keeps running. Returns its exit code; 0 when it could not be started or

@@ -14,8 +14,10 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/system/own_process.h"
 #include "platform/system/process.h"
 #include "platform/system/shell_command.h"
+#include "platform/ui/application.h"
 #include "shared/system/sys_utils.h"
 
 namespace kru {
@@ -200,6 +202,18 @@ void TSysUtils::ExecCmd(const std::string& CMD, bool Wait) {
   }
   std::vector<std::string> argv;
   if (ParseParameters(CMD, argv)) SpawnDetached(argv);
+}
+
+std::string TSysUtils::GetLnkFilePath(const std::string& LnkFilePath) {
+  std::error_code error;
+  const fs::path target = fs::read_symlink(LnkFilePath, error);
+  return error ? std::string() : target.string();
+}
+
+void TSysUtils::RestartApplication() {
+  const std::string self = OwnExecutablePath();
+  if (!self.empty()) SpawnDetached({self});
+  Application.Terminate();
 }
 
 }  // namespace kru
