@@ -323,13 +323,25 @@ TEST_F(SystemBridge, PageCallsEverySystemAndShellFunction) {
     EXPECT_NE(title.find_first_not_of(" \t"), std::string::npos) << r["windows"];
   }
 
-  // A click on the first notification reaches the page with its exact name; other actions
-  // and unknown notifications do not.
+  // A click on the first notification reaches the page with its exact name; other actions,
+  // unknown notifications and signals from other senders than the service do not.
+  int code = -1;
+  Capture({"gdbus", "emit", "--session", "-o", "/org/freedesktop/Notifications", "-s",
+           "org.freedesktop.Notifications.ActionInvoked", "1", VariantString("default")},
+          &code);
+  EXPECT_EQ(code, 0);
   ClickNotification(1, "Open");
   ClickNotification(99, "default");
   ClickNotification(1, "default");
-  json clicks = WaitJson("clicks.json", 60);
-  EXPECT_EQ(clicks, json::array({kTrickyName}));
+  ClickNotification(2, "default");
+  json clicks;
+  WaitUntil(
+      [&] {
+        clicks = json::parse(ReadAll(work_ / "clicks.json"), nullptr, false);
+        return clicks.is_array() && clicks.size() >= 2;
+      },
+      60);
+  EXPECT_EQ(clicks, json::array({kTrickyName, ""}));
   EXPECT_TRUE(FindWindows("pwned").empty());
 
   // Second round: no notification service, no file manager, logind refusing.

@@ -32,6 +32,20 @@ bool UsesBodyMarkup(GDBusConnection* bus) {
   return markup;
 }
 
+// The unique name of the service's current owner; empty when nobody provides it.
+std::string ServiceOwner(GDBusConnection* bus) {
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
+      g_variant_new("(s)", kService), G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, kTimeoutMs,
+      nullptr, nullptr);
+  if (reply == nullptr) return {};
+  const gchar* owner = nullptr;
+  g_variant_get(reply, "(&s)", &owner);
+  std::string result = owner;
+  g_variant_unref(reply);
+  return result;
+}
+
 }  // namespace
 
 TDesktopNotifications::TDesktopNotifications(std::string appName, TIconImage appIcon,
@@ -49,28 +63,29 @@ bool TDesktopNotifications::Connect() {
   if (FBus != nullptr) return true;
   FBus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   if (FBus == nullptr) return false;
-  // Only signals from the service itself count: the bus fills in the sender, and GDBus matches
-  // it against the current owner of the service's name.
+  // The bus fills in each signal's sender; Clicked and Closed compare it with the owner that
+  // showed the notifications.
   FActionSubscription = g_dbus_connection_signal_subscribe(
       FBus, kService, kService, "ActionInvoked", kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-      [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+      [](GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar*,
          GVariant* parameters, gpointer self) {
         if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) return;
         guint32 id = 0;
         const gchar* action = nullptr;
         g_variant_get(parameters, "(u&s)", &id, &action);
-        static_cast<TDesktopNotifications*>(self)->Clicked(id, action);
+        static_cast<TDesktopNotifications*>(self)->Clicked(sender != nullptr ? sender : "", id,
+                                                           action);
       },
       this, nullptr);
   FClosedSubscription = g_dbus_connection_signal_subscribe(
       FBus, kService, kService, "NotificationClosed", kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-      [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+      [](GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar*,
          GVariant* parameters, gpointer self) {
         if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) return;
         guint32 id = 0;
         guint32 reason = 0;
         g_variant_get(parameters, "(uu)", &id, &reason);
-        static_cast<TDesktopNotifications*>(self)->Closed(id);
+        static_cast<TDesktopNotifications*>(self)->Closed(sender != nullptr ? sender : "", id);
       },
       this, nullptr);
   return true;
@@ -79,6 +94,14 @@ bool TDesktopNotifications::Connect() {
 bool TDesktopNotifications::Present(const std::string& name, const std::string& title,
                                     const std::string& body) {
   if (!Connect()) return false;
+  // Signals count only from the process that showed the notifications; another owner of the
+  // name numbers its notifications anew.
+  const std::string owner = ServiceOwner(FBus);
+  if (owner.empty()) return false;
+  if (owner != FOwner) {
+    FOwner = owner;
+    FNames.clear();
+  }
   std::string shownBody = body;
   if (UsesBodyMarkup(FBus)) {
     gchar* escaped = g_markup_escape_text(body.c_str(), static_cast<gssize>(body.size()));
@@ -114,16 +137,17 @@ bool TDesktopNotifications::Present(const std::string& name, const std::string& 
   return true;
 }
 
-void TDesktopNotifications::Clicked(unsigned id, const std::string& action) {
-  if (action != "default") return;
+void TDesktopNotifications::Clicked(const std::string& sender, unsigned id,
+                                    const std::string& action) {
+  if (sender != FOwner || action != "default") return;
   const auto it = FNames.find(id);
   if (it == FNames.end()) return;
   const std::string name = it->second;
   if (FOnClick) FOnClick(name);
 }
 
-void TDesktopNotifications::Closed(unsigned id) {
-  FNames.erase(id);
+void TDesktopNotifications::Closed(const std::string& sender, unsigned id) {
+  if (sender == FOwner) FNames.erase(id);
 }
 
 }  // namespace kru

@@ -27,13 +27,15 @@ class TDesktopNotifications {
 
  private:
   bool Connect();
-  void Clicked(unsigned id, const std::string& action);
-  void Closed(unsigned id);
+  void Clicked(const std::string& sender, unsigned id, const std::string& action);
+  void Closed(const std::string& sender, unsigned id);
 
   std::string FAppName;
   TIconImage FAppIcon;
   std::function<void(const std::string&)> FOnClick;
   GDBusConnection* FBus = nullptr;
+  // The unique bus name of the service that showed the notifications.
+  std::string FOwner;
   unsigned FActionSubscription = 0;
   unsigned FClosedSubscription = 0;
   // The names of the notifications shown and not closed yet, by the service's id.
