@@ -43,15 +43,25 @@ declare namespace Kru {
   }
 
   interface System {
-    /** Ends the user's session. Packaged runtime only. */
+    /**
+     * Ends the user's session without asking (systemd-logind TerminateSession of the current
+     * session). Rejects with the error's text when logind is missing or refuses. Packaged
+     * runtime only: elsewhere a message box shows and the promise never settles.
+     */
     logoff(): Promise<true>;
-    /** Restarts the computer. Packaged runtime only. */
+    /** Restarts the computer without asking (logind Reboot). Rejects as logoff. Packaged runtime only. */
     reboot(): Promise<true>;
-    /** Turns the computer off. Packaged runtime only. */
+    /** Turns the computer off without asking (logind PowerOff). Rejects as logoff. Packaged runtime only. */
     shutdown(): Promise<true>;
-    /** The MAC addresses of the network adapters. */
+    /**
+     * The hardware addresses of the network interfaces, e.g. "E,00:1A:2B:3C:4D:5E": E Ethernet,
+     * W wireless, U other; interfaces with an all-zero address are left out.
+     */
     macAddresses(): Promise<string[]>;
-    /** Shows a desktop notification; resolves false when notifications are not supported. */
+    /**
+     * Shows a desktop notification at once; a click on it calls kru.events.onNotificationClick
+     * with `name`. Resolves false when no notification service runs.
+     */
     notification(args: { name?: TextArg; title?: TextArg; body?: TextArg }): Promise<boolean>;
   }
 
@@ -173,10 +183,21 @@ declare namespace Kru {
   }
 
   interface Shell {
+    /**
+     * Opens a document or URL with the user's default application, or starts a program (an
+     * executable file, or a name found on PATH) with `arguments` split into words as a shell
+     * would split them; no shell runs them. Rejects with "Missing filePath" or the error's text.
+     */
     execute(args: { filePath: TextArg; arguments?: TextArg }): Promise<true>;
+    /** Shows the file selected in the file manager, or opens the folder that holds it. */
     explore(args: { filePath: TextArg }): Promise<true>;
-    /** The command's output. */
-    command(args: { command: TextArg; workingDir?: TextArg; showWindow?: boolean | "true" | string }): Promise<string>;
+    /**
+     * Runs the command with /bin/sh -c in `workingDir` and waits for it; resolves with its output
+     * and errors together ("" when it could not start). The window does not respond meanwhile.
+     * `showWindow` has no effect: there is no console window. Rejects with "Missing command".
+     */
+    command(args: { command: TextArg; workingDir?: TextArg; showWindow?: BooleanArg }): Promise<string>;
+    /** The titles of the top-level windows, top first; blank titles left out. [] without X11. */
     windows(): Promise<string[]>;
   }
 

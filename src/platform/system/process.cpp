@@ -4,6 +4,7 @@
 #include <glib.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <memory>
 
 namespace kru {
@@ -14,6 +15,12 @@ std::vector<gchar*> ToArgv(const std::vector<std::string>& argv) {
   for (const auto& a : argv) result.push_back(const_cast<gchar*>(a.c_str()));
   result.push_back(nullptr);
   return result;
+}
+
+void TakeError(GError* failure, std::string* error) {
+  if (failure == nullptr) return;
+  if (error) *error = failure->message;
+  g_error_free(failure);
 }
 
 }  // namespace
@@ -32,15 +39,24 @@ bool ParseParameters(const std::string& params, std::vector<std::string>& argv) 
   return true;
 }
 
-bool SpawnDetached(const std::vector<std::string>& argv) {
-  if (argv.empty() || argv[0].empty()) return false;
+bool SpawnDetached(const std::vector<std::string>& argv, std::string* error) {
+  if (argv.empty() || argv[0].empty()) {
+    if (error) *error = g_strerror(ENOENT);
+    return false;
+  }
   auto raw = ToArgv(argv);
-  return g_spawn_async(nullptr, raw.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
-                       nullptr);
+  GError* failure = nullptr;
+  const bool started = g_spawn_async(nullptr, raw.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr,
+                                     nullptr, nullptr, &failure);
+  TakeError(failure, error);
+  return started;
 }
 
-bool OpenWithDefaultHandler(const std::string& pathOrUrl) {
-  if (pathOrUrl.empty()) return false;
+bool OpenWithDefaultHandler(const std::string& pathOrUrl, std::string* error) {
+  if (pathOrUrl.empty()) {
+    if (error) *error = g_strerror(ENOENT);
+    return false;
+  }
   std::string uri;
   if (char* scheme = g_uri_parse_scheme(pathOrUrl.c_str())) {
     g_free(scheme);
@@ -52,7 +68,10 @@ bool OpenWithDefaultHandler(const std::string& pathOrUrl) {
     g_free(u);
     g_object_unref(file);
   }
-  return g_app_info_launch_default_for_uri(uri.c_str(), nullptr, nullptr);
+  GError* failure = nullptr;
+  const bool opened = g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &failure);
+  TakeError(failure, error);
+  return opened;
 }
 
 long long RunAndWait(const std::vector<std::string>& argv, const std::function<void()>& iterate,

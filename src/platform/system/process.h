@@ -12,10 +12,12 @@ namespace kru {
 bool ParseParameters(const std::string& params, std::vector<std::string>& argv);
 
 // Starts argv[0] (searched in PATH when it has no '/') with the given arguments, detached.
-bool SpawnDetached(const std::vector<std::string>& argv);
+// On failure `error`, when given, receives the reason.
+bool SpawnDetached(const std::vector<std::string>& argv, std::string* error = nullptr);
 
-// Opens a URL, or a file or folder path, with the desktop's default handler.
-bool OpenWithDefaultHandler(const std::string& pathOrUrl);
+// Opens a URL, or a file or folder path, with the desktop's default handler. On failure
+// `error`, when given, receives the reason.
+bool OpenWithDefaultHandler(const std::string& pathOrUrl, std::string* error = nullptr);
 
 // Runs argv, waits for it and returns its exit code (128 + signal when it was killed).
 // While waiting, `iterate` is called repeatedly (it should block until something happens,

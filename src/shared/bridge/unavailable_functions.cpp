@@ -8,11 +8,6 @@ namespace kru {
 
 TBridgeGroup UnavailableFunctionGroup() {
   static constexpr TBridgeFunction kRows[] = {
-      {11001, "system.logoff", false, true, nullptr},
-      {11002, "system.reboot", false, true, nullptr},
-      {11003, "system.shutdown", false, true, nullptr},
-      {11004, "system.macAddresses", false, false, nullptr},
-      {11005, "system.notification", true, false, nullptr},
       {12001, "mainMenu.setItems", true, true, nullptr},
       {12002, "mainMenu.updateItem", true, true, nullptr},
       {13001, "registry.writeValue", true, false, nullptr},
@@ -25,10 +20,6 @@ TBridgeGroup UnavailableFunctionGroup() {
       {14002, "trayMenu.hideIcon", false, true, nullptr},
       {14003, "trayMenu.setItems", true, true, nullptr},
       {14004, "trayMenu.updateItem", true, true, nullptr},
-      {70001, "shell.execute", true, false, nullptr},
-      {70002, "shell.explore", true, false, nullptr},
-      {70003, "shell.command", true, false, nullptr},
-      {70004, "shell.windows", false, false, nullptr},
       {80001, "themes.getTheme", false, true, nullptr},
       {80002, "themes.getThemes", false, true, nullptr},
       {80003, "themes.setTheme", true, true, nullptr},

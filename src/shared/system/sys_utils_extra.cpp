@@ -1,0 +1,219 @@
+// The operations of TSysUtils that the runtime itself does not call: names, folder listings
+// and sizes, path helpers, copies, byte sizes and plain program runs.
+
+#include <glib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <system_error>
+
+#include "platform/system/own_process.h"
+#include "platform/system/process.h"
+#include "platform/system/shell_command.h"
+#include "platform/ui/application.h"
+#include "shared/system/sys_utils.h"
+
+namespace kru {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string WithDelimiter(std::string path) {
+  if (path.empty() || path.back() != '/') path += '/';
+  return path;
+}
+
+bool MatchesMask(const std::string& mask, const std::string& name) {
+  if (mask.empty() || mask == "*" || mask == "*.*") return true;
+  return g_pattern_match_simple(mask.c_str(), name.c_str());
+}
+
+// Up to two decimals without trailing zeros, with the locale's decimal separator.
+std::string TwoDecimals(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f", value);
+  std::string result = text;
+  const lconv* locale = std::localeconv();
+  const std::string separator =
+      locale != nullptr && locale->decimal_point != nullptr ? locale->decimal_point : ".";
+  const std::size_t point = result.find(separator);
+  if (point != std::string::npos) {
+    while (result.back() == '0') result.pop_back();
+    if (result.size() == point + separator.size()) result.erase(point);
+  }
+  return result;
+}
+
+}  // namespace
+
+std::string TSysUtils::GetProgramFilesDirPath() {
+  return "/usr/";
+}
+
+std::string TSysUtils::GetSystemAppsDirPath() {
+  return "/usr/share/applications/";
+}
+
+std::string TSysUtils::GetComputerNetName() {
+  const gchar* name = g_get_host_name();
+  return name != nullptr ? name : "";
+}
+
+std::string TSysUtils::GetUserFromWindows() {
+  const gchar* name = g_get_user_name();
+  return name != nullptr && *name != '\0' ? name : "Unknown";
+}
+
+void TSysUtils::GetDirectoryFiles(const std::string& RootDir, bool IncludeDirs,
+                                  std::vector<std::string>& FileList, const std::string& FileMask) {
+  FileList.clear();
+  std::error_code error;
+  if (!fs::is_directory(RootDir, error)) return;
+  std::vector<std::string> dirs;
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(RootDir, error)) {
+    const std::string name = entry.path().filename().string();
+    if (!MatchesMask(FileMask, name)) continue;
+    std::error_code ignored;
+    (entry.is_directory(ignored) ? dirs : files).push_back(entry.path().string());
+  }
+  std::sort(dirs.begin(), dirs.end());
+  std::sort(files.begin(), files.end());
+  if (IncludeDirs) FileList = dirs;
+  FileList.insert(FileList.end(), files.begin(), files.end());
+}
+
+std::int64_t TSysUtils::GetSizeOfDir(const std::string& DirPath, bool IncludeSubdirs) {
+  std::vector<std::string> list;
+  GetDirectoryFiles(DirPath, IncludeSubdirs, list, "*.*");
+  std::int64_t total = 0;
+  for (const auto& path : list) {
+    const std::int64_t size = GetSizeOfFile(path);
+    if (size > 0) total += size;
+  }
+  return total;
+}
+
+std::int64_t TSysUtils::GetSizeOfFile(const std::string& FilePath) {
+  std::error_code error;
+  const fs::file_status status = fs::status(FilePath, error);
+  if (error || !fs::exists(status)) return -1;
+  if (fs::is_directory(status)) return 0;
+  const auto size = fs::file_size(FilePath, error);
+  return error ? -1 : static_cast<std::int64_t>(size);
+}
+
+std::int64_t TSysUtils::GetSubdirectoriesCount(const std::string& DirPath) {
+  std::error_code error;
+  if (!fs::is_directory(DirPath, error)) return 0;
+  std::int64_t count = 0;
+  for (const auto& entry : fs::directory_iterator(DirPath, error)) {
+    std::error_code ignored;
+    if (entry.is_directory(ignored)) ++count;
+  }
+  return count;
+}
+
+std::string TSysUtils::GetParentDirPath(const std::string& Path) {
+  const fs::path full = fs::absolute(fs::path(Path)).lexically_normal();
+  fs::path parent = (full / "..").lexically_normal();
+  return WithDelimiter(parent.string());
+}
+
+std::string TSysUtils::ExpandFileNameRelBaseDir(const std::string& FileName,
+                                                const std::string& BaseDir) {
+  const fs::path name(FileName);
+  const fs::path joined = name.is_relative() ? fs::path(WithDelimiter(BaseDir)) / name : name;
+  std::string result = joined.lexically_normal().string();
+  return result.empty() ? joined.string() : result;
+}
+
+bool TSysUtils::CopyDirectory(const std::string& FromDirPath, const std::string& ToDirPath) {
+  std::error_code error;
+  if (!fs::is_directory(FromDirPath, error)) return false;
+  fs::create_directories(ToDirPath, error);
+  fs::copy(FromDirPath, ToDirPath,
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing |
+               fs::copy_options::copy_symlinks,
+           error);
+  return !error;
+}
+
+bool TSysUtils::CopyFile(const std::string& FromPath, const std::string& ToPath) {
+  std::error_code error;
+  if (!fs::is_regular_file(FromPath, error)) return false;
+  fs::path target(ToPath);
+  if (fs::is_directory(target, error)) target /= fs::path(FromPath).filename();
+  return fs::copy_file(FromPath, target, fs::copy_options::overwrite_existing, error) && !error;
+}
+
+bool TSysUtils::FilesHaveSameDateTime(const std::string& File1Path, const std::string& File2Path) {
+  std::error_code error1;
+  std::error_code error2;
+  const auto time1 = fs::last_write_time(File1Path, error1);
+  const auto time2 = fs::last_write_time(File2Path, error2);
+  if (error1 || error2) return false;
+  const auto difference = time1 > time2 ? time1 - time2 : time2 - time1;
+  return difference < std::chrono::milliseconds(1);
+}
+
+void TSysUtils::RemoveUTFBoomFromFile(const std::string& FilePath) {
+  std::string content;
+  {
+    std::ifstream in(FilePath, std::ios::binary);
+    if (!in) throw std::runtime_error("Cannot open the file " + FilePath);
+    content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  if (content.size() < 3) throw std::runtime_error("The file " + FilePath + " is too short");
+  if (content.compare(0, 3, "\xEF\xBB\xBF") != 0) return;
+  std::ofstream out(FilePath, std::ios::binary | std::ios::trunc);
+  if (!out) throw std::runtime_error("Cannot write the file " + FilePath);
+  out.write(content.data() + 3, static_cast<std::streamsize>(content.size() - 3));
+}
+
+std::string TSysUtils::FormatByteSize(std::int64_t Bytes) {
+  constexpr double kKilo = 1024.0;
+  constexpr double kMega = 1048576.0;
+  constexpr double kGiga = 1073741824.0;
+  const auto value = static_cast<double>(Bytes);
+  if (value > kGiga) return TwoDecimals(value / kGiga) + " GB";
+  if (value > kMega) return TwoDecimals(value / kMega) + " MB";
+  if (value > kKilo) return TwoDecimals(value / kKilo) + " KB";
+  return TwoDecimals(value) + " bytes";
+}
+
+std::uint32_t TSysUtils::ExecAndWait(const std::string& CommandLine) {
+  const int code = RunAndWaitHidden(CommandLine);
+  return code < 0 ? 0 : static_cast<std::uint32_t>(code);
+}
+
+void TSysUtils::ExecCmd(const std::string& CMD, bool Wait) {
+  if (Wait) {
+    RunAndWaitHidden(CMD);
+    return;
+  }
+  std::vector<std::string> argv;
+  if (ParseParameters(CMD, argv)) SpawnDetached(argv);
+}
+
+std::string TSysUtils::GetLnkFilePath(const std::string& LnkFilePath) {
+  std::error_code error;
+  const fs::path target = fs::read_symlink(LnkFilePath, error);
+  return error ? std::string() : target.string();
+}
+
+void TSysUtils::RestartApplication() {
+  const std::string self = OwnExecutablePath();
+  if (!self.empty()) SpawnDetached({self});
+  Application.Terminate();
+}
+
+}  // namespace kru
