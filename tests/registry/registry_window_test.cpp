@@ -132,7 +132,7 @@ class RegistryWindow : public ::testing::Test {
 
   // The value names under a key, from `kestrune registry list`.
   std::set<std::string> ValueNames(const std::string& key) {
-    const TRunResult listed = Registry(Quote(key));
+    const TRunResult listed = Registry("list " + Quote(key));
     EXPECT_EQ(listed.ExitCode, 0) << listed.Output;
     std::set<std::string> names;
     std::istringstream lines(listed.Output);
