@@ -146,6 +146,10 @@ TEST_F(RegistryFunctions, EdgeCases) {
       // Names beyond ASCII fold too.
       {kWrite, R"({"key":"Software\\\u00c4rger","name":"\u00d6l","value":"x"})", true, "true"},
       {kRead, R"({"key":"software\\\u00e4rger","name":"\u00f6l"})", true, R"("x")"},
+      // ... one character at a time, as Windows does: "ß" is not "SS".
+      {kWrite, R"({"key":"Stra\u00dfe","name":"n","value":"x"})", true, "true"},
+      {kKeyExist, R"({"key":"STRA\u00dfE"})", true, "true"},
+      {kKeyExist, R"({"key":"STRASSE"})", true, "false"},
       // Paths that name no key: an empty name between two "\", a NUL.
       {kWrite, R"({"key":"Software\\\\Twice","name":"n","value":"v"})", true, "false"},
       {kKeyExist, R"({"key":"Software\\\\Twice"})", true, "false"},
@@ -185,6 +189,8 @@ TEST_F(RegistryFunctions, EdgeCases) {
 TEST_F(RegistryFunctions, StoreFileIsPrivateAndJournaled) {
   ASSERT_EQ(Call(kWrite, {{"key", "A"}, {"name", "n"}, {"value", "v"}}), json({true, true}));
   struct stat st {};
+  ASSERT_EQ(stat(store.parent_path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
   ASSERT_EQ(stat(store.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   const fs::path wal = store.string() + "-wal";

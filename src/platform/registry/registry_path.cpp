@@ -4,13 +4,20 @@
 
 namespace kru {
 
+// Each character on its own to its upper case, as Windows compares registry names: no
+// expansions ("ß" stays "ß"), so that the folded name has a character for every one given.
 std::optional<std::string> FoldRegistryName(std::string_view name) {
   if (name.find('\0') != std::string_view::npos) return std::nullopt;
+  const char* end = name.data() + name.size();
   if (!g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr)) return std::nullopt;
-  gchar* folded = g_utf8_casefold(name.data(), static_cast<gssize>(name.size()));
-  std::string result(folded);
-  g_free(folded);
-  return result;
+  std::string folded;
+  folded.reserve(name.size());
+  for (const char* p = name.data(); p < end; p = g_utf8_next_char(p)) {
+    char bytes[6];
+    const gint n = g_unichar_to_utf8(g_unichar_toupper(g_utf8_get_char(p)), bytes);
+    folded.append(bytes, static_cast<std::size_t>(n));
+  }
+  return folded;
 }
 
 std::optional<TRegistryKeyPath> ParseRegistryKeyPath(std::string_view key) {
