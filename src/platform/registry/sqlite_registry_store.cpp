@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,7 +24,6 @@ constexpr const char* kApplicationId = "1263687250";
 constexpr int kSchemaVersion = 1;
 // How long a call waits for another application's write before it fails.
 constexpr int kBusyTimeoutMs = 10000;
-constexpr int kSqliteNotADatabase = 26;  // SQLITE_NOTADB
 
 // Registry value types as Windows numbers them.
 constexpr std::int64_t kString = 1;
@@ -106,12 +106,12 @@ void TSqliteRegistryStore::Open() {
   db->SetBusyTimeout(kBusyTimeoutMs);
   // Only reads until the file is known to be a store: one that is not stays as it was found.
   if (const std::string check = db->QueryText("PRAGMA quick_check"); check != "ok") {
-    throw ESqliteError(11 /* SQLITE_CORRUPT */, check);
+    throw ESqliteError(SQLITE_CORRUPT, check);
   }
   auto isStore = [&] { return db->QueryText("PRAGMA application_id") == kApplicationId; };
   auto isEmpty = [&] { return db->QueryText("SELECT count(*) FROM sqlite_schema") == "0"; };
   if (!isStore() && !isEmpty()) {
-    throw ESqliteError(kSqliteNotADatabase, "the file is not a registry store");
+    throw ESqliteError(SQLITE_NOTADB, "the file is not a registry store");
   }
   if (db->QueryText("PRAGMA journal_mode=WAL") != "wal") {
     throw ERegistryError("The registry store " + FPath + " cannot use a write-ahead journal.");
@@ -123,10 +123,10 @@ void TSqliteRegistryStore::Open() {
     InWriteTransaction(*db, [&] {
       // Another application may have made the store since the read above.
       if (isStore()) return;
-      if (!isEmpty()) throw ESqliteError(kSqliteNotADatabase, "the file is not a registry store");
+      if (!isEmpty()) throw ESqliteError(SQLITE_NOTADB, "the file is not a registry store");
       for (const char* sql : kSchema) db->Execute(sql);
-      db->Execute("PRAGMA application_id=1263687250");
-      db->Execute("PRAGMA user_version=1");
+      db->Execute(std::string("PRAGMA application_id=") + kApplicationId);
+      db->Execute("PRAGMA user_version=" + std::to_string(kSchemaVersion));
     });
   }
   if (std::stoi(db->QueryText("PRAGMA user_version")) > kSchemaVersion) {
