@@ -186,6 +186,20 @@ TEST_F(RegistryFunctions, EdgeCases) {
   }
 }
 
+// A value of a type that is no text (another program put it there): it exists, can be
+// deleted, and reading it fails with a text instead of a wrong value.
+TEST_F(RegistryFunctions, ValueThatIsNoTextFailsToRead) {
+  ASSERT_EQ(Call(kWrite, {{"key", "A"}, {"name", "Bin"}, {"value", "x"}}), json({true, true}));
+  const TRunResult set = Shell("sqlite3 " + Quote(store.string()) +
+                               " \"UPDATE registry_values SET kind = 3 WHERE name = 'Bin'\"");
+  ASSERT_EQ(set.ExitCode, 0) << set.Output;
+  EXPECT_EQ(Call(kRead, {{"key", "A"}, {"name", "Bin"}}),
+            json({false, "The registry value has a type that cannot be read as text."}));
+  EXPECT_EQ(Call(kValueExist, {{"key", "A"}, {"name", "bin"}}), json({true, true}));
+  EXPECT_EQ(Call(kDeleteValue, {{"key", "A"}, {"name", "Bin"}}), json({true, true}));
+  EXPECT_EQ(Call(kValueExist, {{"key", "A"}, {"name", "Bin"}}), json({true, false}));
+}
+
 TEST_F(RegistryFunctions, StoreFileIsPrivateAndJournaled) {
   ASSERT_EQ(Call(kWrite, {{"key", "A"}, {"name", "n"}, {"value", "v"}}), json({true, true}));
   struct stat st {};

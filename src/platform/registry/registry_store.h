@@ -43,8 +43,11 @@ class IRegistryStore {
   // parents. False when `key` names no possible key or `name` no possible value name.
   virtual bool WriteValue(std::string_view key, std::string_view name, std::string_view data,
                           TRegistryValueKind kind) = 0;
-  // The value, or nothing when the key or the value does not exist.
+  // The value, or nothing when the key or the value does not exist. A value of a type that is
+  // no text (written by another program) throws ERegistryError.
   virtual std::optional<TRegistryValue> ReadValue(std::string_view key, std::string_view name) = 0;
+  // Whether the value exists, whatever its type.
+  virtual bool ValueExists(std::string_view key, std::string_view name) = 0;
   // True when the value existed and is gone.
   virtual bool DeleteValue(std::string_view key, std::string_view name) = 0;
   virtual bool KeyExists(std::string_view key) = 0;

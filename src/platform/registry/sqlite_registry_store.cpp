@@ -226,6 +226,16 @@ std::optional<TRegistryValue> TSqliteRegistryStore::ReadValue(std::string_view k
   });
 }
 
+bool TSqliteRegistryStore::ValueExists(std::string_view key, std::string_view name) {
+  const auto path = ParseRegistryKeyPath(key);
+  const auto fold = FoldRegistryName(name);
+  if (!path || !fold) return false;
+  return Guarded([&](TSqliteDatabase& db) {
+    const auto row = db.Use("SELECT 1 FROM registry_values WHERE key_fold = ?1 AND fold = ?2");
+    return row->Bind(1, path->Fold()).Bind(2, *fold).Step();
+  });
+}
+
 bool TSqliteRegistryStore::DeleteValue(std::string_view key, std::string_view name) {
   const auto path = ParseRegistryKeyPath(key);
   const auto fold = FoldRegistryName(name);

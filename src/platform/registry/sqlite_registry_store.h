@@ -25,6 +25,7 @@ class TSqliteRegistryStore : public IRegistryStore {
   bool WriteValue(std::string_view key, std::string_view name, std::string_view data,
                   TRegistryValueKind kind) override;
   std::optional<TRegistryValue> ReadValue(std::string_view key, std::string_view name) override;
+  bool ValueExists(std::string_view key, std::string_view name) override;
   bool DeleteValue(std::string_view key, std::string_view name) override;
   bool KeyExists(std::string_view key) override;
   bool DeleteKey(std::string_view key) override;

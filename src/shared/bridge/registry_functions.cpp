@@ -42,7 +42,7 @@ class TRegistryFunctions : public TBridgeFunctionGroup {
   void ValueExist(const std::string& uuid, const TBridgeJson& data) {
     std::string key, name;
     if (!ReadKey(uuid, data, key) || !ReadName(uuid, data, name)) return;
-    Reply(uuid, Store().ReadValue(key, name).has_value());
+    Reply(uuid, Store().ValueExists(key, name));
   }
   void DeleteValue(const std::string& uuid, const TBridgeJson& data) {
     std::string key, name;
