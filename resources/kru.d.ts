@@ -76,12 +76,30 @@ declare namespace Kru {
     hideIcon(): Promise<true>;
   }
 
+  /**
+   * String values under keys of the user's registry, shared by every application of the user
+   * (on Linux one store file, $XDG_DATA_HOME/kestrune/registry.db). `key` is a path of names
+   * separated by backslashes ("Software\\Vendor\\App" as a string literal; a leading backslash
+   * changes nothing); key and value names compare without regard to case. An empty `key`
+   * rejects with "Missing registry key.", an empty `name` with "Missing value name.". A store
+   * that cannot be used rejects with a text saying why; a damaged store file is moved aside and
+   * the next call starts a new store.
+   */
   interface Registry {
+    /**
+     * Writes a string value (without `value`: the empty string), replacing one of the same name
+     * and making the key and its missing parents. False when `key` names no possible key (two
+     * backslashes in a row).
+     */
     writeValue(args: { key: TextArg; name: TextArg; value?: TextArg }): Promise<boolean>;
+    /** The value's text (expandable strings as written); "" when the key or the value is missing. */
     readValue(args: { key: TextArg; name: TextArg }): Promise<string>;
+    /** False also when the key does not exist. */
     valueExist(args: { key: TextArg; name: TextArg }): Promise<boolean>;
+    /** True when the value was there and is deleted. */
     deleteValue(args: { key: TextArg; name: TextArg }): Promise<boolean>;
     keyExist(args: { key: TextArg }): Promise<boolean>;
+    /** Deletes the key with all its subkeys and values; false when it did not exist. */
     deleteKey(args: { key: TextArg }): Promise<boolean>;
   }
 

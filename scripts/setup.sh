@@ -9,6 +9,7 @@ packages=(
   xvfb xauth openbox xdotool x11-utils imagemagick zip unzip
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   libgstreamer1.0-dev
+  libsqlite3-dev sqlite3
   shared-mime-info media-types pkexec dbus-x11 at-spi2-core python3-dbusmock libglib2.0-bin
   libx11-dev
   fonts-dejavu-core locales

@@ -33,6 +33,7 @@
 #include "tools/package_checks.h"
 #include "tools/printable_text.h"
 #include "tools/project_files.h"
+#include "tools/registry_command.h"
 #include "tools/run_command.h"
 
 namespace fs = std::filesystem;
@@ -390,9 +391,10 @@ int Run(int argc, char** argv) {
   if (args.empty()) throw EUsage("No command given.");
   const std::string command = args[0];
   if (command == "--help" || command == "-h" || command == "help") {
-    std::cout << kUsage;
+    std::cout << kUsage << kRegistryUsage;
     return 0;
   }
+  if (command == "registry") return RegistryCommand({args.begin() + 1, args.end()});
   if (command == "--version") {
     std::cout << "kestrune " << KRU_VERSION << '\n';
     return 0;

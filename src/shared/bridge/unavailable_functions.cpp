@@ -10,12 +10,6 @@ TBridgeGroup UnavailableFunctionGroup() {
   static constexpr TBridgeFunction kRows[] = {
       {12001, "mainMenu.setItems", true, true, nullptr},
       {12002, "mainMenu.updateItem", true, true, nullptr},
-      {13001, "registry.writeValue", true, false, nullptr},
-      {13002, "registry.readValue", true, false, nullptr},
-      {13003, "registry.valueExist", true, false, nullptr},
-      {13004, "registry.deleteValue", true, false, nullptr},
-      {13005, "registry.keyExist", true, false, nullptr},
-      {13006, "registry.deleteKey", true, false, nullptr},
       {14001, "trayMenu.showIcon", false, true, nullptr},
       {14002, "trayMenu.hideIcon", false, true, nullptr},
       {14003, "trayMenu.setItems", true, true, nullptr},
