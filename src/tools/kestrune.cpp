@@ -28,6 +28,7 @@
 #include "tools/package_checks.h"
 #include "tools/printable_text.h"
 #include "tools/project_files.h"
+#include "tools/styles_command.h"
 
 namespace fs = std::filesystem;
 
@@ -45,7 +46,8 @@ const char* const kUsage =
     "Usage:\n"
     "  kestrune pack PROJECT_DIR -o OUTPUT [--runtime PATH] [--loader PATH] [--plain-password]\n"
     "  kestrune extract EXE -o ZIP\n"
-    "  kestrune list EXE\n";
+    "  kestrune list EXE\n"
+    "  kestrune styles list | preview NAME -o FILE.png | preview --all -o FOLDER\n";
 
 // A one-line progress bar on a terminal; silent otherwise.
 class TProgress {
@@ -366,6 +368,7 @@ int Run(int argc, char** argv) {
     std::cout << "kestrune " << KRU_VERSION << '\n';
     return 0;
   }
+  if (command == "styles") return RunStylesCommand(args);
   std::vector<std::string> positional;
   TPackOptions pack;
   std::optional<fs::path> output;

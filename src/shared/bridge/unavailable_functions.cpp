@@ -29,9 +29,6 @@ TBridgeGroup UnavailableFunctionGroup() {
       {70002, "shell.explore", true, false, nullptr},
       {70003, "shell.command", true, false, nullptr},
       {70004, "shell.windows", false, false, nullptr},
-      {80001, "themes.getTheme", false, true, nullptr},
-      {80002, "themes.getThemes", false, true, nullptr},
-      {80003, "themes.setTheme", true, true, nullptr},
   };
   return {"unavailable", kRows};
 }
