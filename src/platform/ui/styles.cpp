@@ -29,10 +29,6 @@ void SetOrResetSetting(const char* name, bool set, gboolean value) {
   }
 }
 
-void FollowTitle(GObject* window, GParamSpec*, gpointer headerBar) {
-  gtk_header_bar_set_title(GTK_HEADER_BAR(headerBar), gtk_window_get_title(GTK_WINDOW(window)));
-}
-
 bool WantsOwnTitleBar(GtkWindow* window) {
   return Styled && gtk_window_get_decorated(window) &&
          gtk_window_get_type_hint(window) != GDK_WINDOW_TYPE_HINT_SPLASHSCREEN;
@@ -95,8 +91,8 @@ void UpdateTitleBar(GtkWindow* window, bool now) {
   GtkWidget* bar = gtk_header_bar_new();
   g_object_set_data(G_OBJECT(bar), kStyleTitleBarKey, GINT_TO_POINTER(1));
   gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(bar), TRUE);
+  // The toolkit keeps the caption of a window's header bar and the window's title alike.
   gtk_header_bar_set_title(GTK_HEADER_BAR(bar), gtk_window_get_title(window));
-  g_signal_connect_object(window, "notify::title", G_CALLBACK(FollowTitle), bar, GConnectFlags(0));
   gtk_widget_show(bar);
   SwapTitleBar(window, bar);
 }

@@ -58,6 +58,7 @@ window:not(.popup), window:not(.popup).background, window:not(.popup) .dialog-ac
 window:not(.popup) .dialog-action-box, window:not(.popup) box.dialog-vbox {
   background-color: @window@; color: @text@; }
 window:not(.popup) decoration { box-shadow: 0 0 0 1px @border@; border-radius: 0; }
+window.solid-csd:not(.popup) { box-shadow: inset 0 0 0 4px @title@; }
 window:not(.popup) headerbar, window:not(.popup) .titlebar {
   background-image: none; background-color: @title@; color: @titletext@;
   border-color: @border@; border-radius: 0; box-shadow: none; text-shadow: none; }
