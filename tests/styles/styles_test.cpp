@@ -137,13 +137,19 @@ class Styles : public StartupUi {
     return Trimmed(Capture({"xdotool", "getwindowname", window}));
   }
 
+  // The caption of the process's main window; a new title bar makes a new native window.
+  std::string CaptionOf(pid_t pid) {
+    const auto windows = FindWindows("kru-test .*", pid);
+    return windows.empty() ? "" : Caption(windows.front());
+  }
+
   // Waits until the page reported `step` and returns its result.
-  json WaitStep(const std::string& window, int step, double seconds = 60) {
+  json WaitStep(pid_t pid, int step, double seconds = 60) {
     const std::string prefix = "kru-test " + std::to_string(step) + " ";
     std::string caption;
     WaitUntil(
         [&] {
-          caption = Caption(window);
+          caption = CaptionOf(pid);
           return caption.rfind(prefix, 0) == 0;
         },
         seconds);
@@ -156,16 +162,18 @@ class Styles : public StartupUi {
 
   // Clicks into the page and presses n until the page reports `step`; a window that was just
   // made anew for another title bar can miss the first click and key.
-  json Next(const std::string& window, int step) {
+  json Next(pid_t pid, int step) {
     const std::string prefix = "kru-test " + std::to_string(step) + " ";
     for (int attempt = 0; attempt < 4; ++attempt) {
+      if (CaptionOf(pid).rfind(prefix, 0) == 0) break;
+      const std::string window = MainWindow(pid);
       Capture({"xdotool", "windowactivate", "--sync", window});
       Capture({"xdotool", "mousemove", "--sync", "0", "0"});
       Capture({"xdotool", "mousemove", "--window", window, "40", "120", "click", "1"});
       Capture({"xdotool", "key", "n"});
-      if (WaitUntil([&] { return Caption(window).rfind(prefix, 0) == 0; }, 8)) break;
+      if (WaitUntil([&] { return CaptionOf(pid).rfind(prefix, 0) == 0; }, 8)) break;
     }
-    return WaitStep(window, step, 15);
+    return WaitStep(pid, step, 15);
   }
 
   // The main window of a process; looked up anew, since a new title bar makes a new one.
@@ -190,7 +198,7 @@ TEST_F(Styles, PageListsSwitchesAndFollowsTheStyles) {
 
   // A fresh start: the system style, all 39 names sorted, a light page; the window manager
   // draws the frame.
-  json r = WaitStep(w, 0);
+  json r = WaitStep(p.Pid(), 0);
   ASSERT_FALSE(r.is_null());
   EXPECT_EQ(r["theme"], "Windows");
   EXPECT_EQ(r["themes"], json(kSortedNames));
@@ -199,7 +207,7 @@ TEST_F(Styles, PageListsSwitchesAndFollowsTheStyles) {
 
   // The lookup ignores letter case, the answer does not; unknown, empty and missing names
   // change nothing.
-  r = Next(w, 1);
+  r = Next(p.Pid(), 1);
   const json expected = json::parse(R"([
     {"answer": false, "theme": "Windows10 Dark"}, {"answer": true, "theme": "Windows10 Dark"},
     {"answer": false, "theme": "Windows10 Dark"}, {"answer": false, "theme": "Windows10 Dark"},
@@ -212,15 +220,13 @@ TEST_F(Styles, PageListsSwitchesAndFollowsTheStyles) {
       << (seen.empty() ? "no pixels" : seen.front());
 
   // A dark style makes the page dark.
-  w = MainWindow(p.Pid());
-  r = Next(w, 2);
+  r = Next(p.Pid(), 2);
   EXPECT_EQ(r, (json{{"set", true}, {"dark", true}}));
   EXPECT_TRUE(TitleBarIs(p.Pid(), PaletteOf("Windows10 Dark", &TStylePalette::Title), seen))
       << (seen.empty() ? "no pixels" : seen.front());
 
   // Back to the system style: the system's preference and the window manager's frame.
-  w = MainWindow(p.Pid());
-  r = Next(w, 3);
+  r = Next(p.Pid(), 3);
   EXPECT_EQ(r, (json{{"set", true}, {"dark", false}, {"theme", "Windows"}}));
   EXPECT_TRUE(WaitUntil([&] { return FrameExtents(MainWindow(p.Pid()))[2] > 0; }, 20));
   EXPECT_TRUE(p.Running());
@@ -232,7 +238,7 @@ TEST_F(Styles, ProjectStyleAppliesAtStartAndAnUnknownOneIsReported) {
     TProcess& p = Start(PackPage("Theme=windows10 green\n"));
     const std::string w = MainWindow(p.Pid());
     ASSERT_FALSE(w.empty());
-    EXPECT_EQ(WaitStep(w, 0)["theme"], "Windows10 Green");
+    EXPECT_EQ(WaitStep(p.Pid(), 0)["theme"], "Windows10 Green");
     std::vector<std::string> seen;
     EXPECT_TRUE(TitleBarIs(p.Pid(), PaletteOf("Windows10 Green", &TStylePalette::Title), seen))
         << (seen.empty() ? "no pixels" : seen.front());
@@ -248,7 +254,7 @@ TEST_F(Styles, ProjectStyleAppliesAtStartAndAnUnknownOneIsReported) {
   Keys(dialog, {"Return"});
   const std::string w = MainWindow(p.Pid());
   ASSERT_FALSE(w.empty());
-  EXPECT_EQ(WaitStep(w, 0)["theme"], "Windows");
+  EXPECT_EQ(WaitStep(p.Pid(), 0)["theme"], "Windows");
   EXPECT_GT(FrameExtents(w)[2], 0);
 }
 

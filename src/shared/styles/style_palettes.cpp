@@ -51,46 +51,47 @@ constexpr TStylePalette kPalettes[] = {
 };
 // clang-format on
 
-// The sheet with @name@ placeholders. Every rule stays inside windows that are not pop-ups,
-// so that menus (pop-up windows of their own) keep the system look unless asked otherwise.
+// The sheet with @name@ placeholders for the colours and @root@ for the top-level window.
+// Every rule stays inside windows that are not pop-ups, so that menus (pop-up windows of
+// their own) keep the system look unless asked otherwise.
 constexpr char kSheet[] = R"css(
-window:not(.popup), window:not(.popup).background, window:not(.popup) .dialog-action-area,
-window:not(.popup) .dialog-action-box, window:not(.popup) box.dialog-vbox {
+@root@, @root@.background, @root@ .dialog-action-area,
+@root@ .dialog-action-box, @root@ box.dialog-vbox {
   background-color: @window@; color: @text@; }
-window:not(.popup) decoration { box-shadow: 0 0 0 1px @border@; border-radius: 0; }
-window.solid-csd:not(.popup) { box-shadow: inset 0 0 0 4px @title@; }
-window:not(.popup) headerbar, window:not(.popup) .titlebar {
+@root@ decoration { box-shadow: 0 0 0 1px @border@; border-radius: 0; }
+@root@.solid-csd { box-shadow: inset 0 0 0 4px @title@; }
+@root@ headerbar, @root@ .titlebar {
   background-image: none; background-color: @title@; color: @titletext@;
   border-color: @border@; border-radius: 0; box-shadow: none; text-shadow: none; }
-window:not(.popup) headerbar label, window:not(.popup) headerbar .title,
-window:not(.popup) headerbar .subtitle, window:not(.popup) .titlebar label {
+@root@ headerbar label, @root@ headerbar .title,
+@root@ headerbar .subtitle, @root@ .titlebar label {
   color: @titletext@; text-shadow: none; }
-window:not(.popup) headerbar button, window:not(.popup) .titlebar button {
+@root@ headerbar button, @root@ .titlebar button {
   background-image: none; background-color: transparent; border-color: transparent;
   box-shadow: none; color: @titletext@; -gtk-icon-shadow: none; }
-window:not(.popup) headerbar button:hover, window:not(.popup) .titlebar button:hover {
+@root@ headerbar button:hover, @root@ .titlebar button:hover {
   background-color: alpha(@titletext@, 0.2); }
-window:not(.popup) button {
+@root@ button {
   background-image: none; background-color: @control@; color: @text@; border-color: @border@;
   box-shadow: none; text-shadow: none; -gtk-icon-shadow: none; }
-window:not(.popup) button label { color: @text@; }
-window:not(.popup) button:hover { background-color: mix(@control@, @accent@, 0.2); border-color: @accent@; }
-window:not(.popup) button:active, window:not(.popup) button:checked {
+@root@ button label { color: @text@; }
+@root@ button:hover { background-color: mix(@control@, @accent@, 0.2); border-color: @accent@; }
+@root@ button:active, @root@ button:checked {
   background-color: mix(@control@, @accent@, 0.4); }
-window:not(.popup) button:focus, window:not(.popup) button.default { border-color: @accent@; }
-window:not(.popup) button:disabled, window:not(.popup) label:disabled { color: mix(@text@, @window@, 0.5); }
-window:not(.popup) entry, window:not(.popup) .view, window:not(.popup) textview text,
-window:not(.popup) treeview, window:not(.popup) list, window:not(.popup) row {
+@root@ button:focus, @root@ button.default { border-color: @accent@; }
+@root@ button:disabled, @root@ label:disabled { color: mix(@text@, @window@, 0.5); }
+@root@ entry, @root@ .view, @root@ textview text,
+@root@ treeview, @root@ list, @root@ row {
   background-image: none; background-color: @control@; color: @text@; border-color: @border@;
   box-shadow: none; }
-window:not(.popup) entry:focus { border-color: @accent@; }
-window:not(.popup) *:selected, window:not(.popup) selection, window:not(.popup) row:selected {
+@root@ entry:focus { border-color: @accent@; }
+@root@ *:selected, @root@ selection, @root@ row:selected {
   background-color: @selection@; color: @selectiontext@; }
-window:not(.popup) separator { background-color: @border@; }
-window:not(.popup) scrollbar { background-color: @window@; border-color: @border@; }
-window:not(.popup) scrollbar slider { background-color: mix(@text@, @window@, 0.55); }
-window:not(.popup) progressbar progress, window:not(.popup) scale highlight { background-color: @accent@; }
-window:not(.popup) .kru-sample-frame { border: 1px solid @border@; }
+@root@ separator { background-color: @border@; }
+@root@ scrollbar { background-color: @window@; border-color: @border@; }
+@root@ scrollbar slider { background-color: mix(@text@, @window@, 0.55); }
+@root@ progressbar progress, @root@ scale highlight { background-color: @accent@; }
+@root@ .kru-sample-frame { border: 1px solid @border@; }
 )css";
 
 constexpr char kMenuSheet[] = R"css(
@@ -147,8 +148,18 @@ const TStylePalette* FindStylePalette(std::string_view name) {
   return found;
 }
 
+// The toolkit names the top-level node of dialogs and message dialogs apart from windows.
+constexpr const char* kRoots[] = {"window:not(.popup)", "dialog", "messagedialog"};
+
 std::string StyleSheet(const TStylePalette& palette, bool styleMenus) {
-  std::string sheet = Fill(kSheet, palette);
+  std::string sheet;
+  for (const char* root : kRoots) {
+    std::string part = kSheet;
+    const std::string key = "@root@";
+    for (std::size_t at = part.find(key); at != std::string::npos; at = part.find(key, at))
+      part.replace(at, key.size(), root);
+    sheet += Fill(part, palette);
+  }
   if (styleMenus) sheet += Fill(kMenuSheet, palette);
   return sheet;
 }
