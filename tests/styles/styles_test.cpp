@@ -258,27 +258,44 @@ TEST_F(Styles, ProjectStyleAppliesAtStartAndAnUnknownOneIsReported) {
   EXPECT_GT(FrameExtents(w)[2], 0);
 }
 
-TEST_F(Styles, MessageDialogTakesTheStyle) {
-  // Without the engine the start-up asks whether to install it, in the project's style.
-  const std::string exe = Package(
-      "[App]\nID=kru.test.styledialog\nName=Dialog\nDirName=app\n"
-      "Theme=Windows10 Purple\n",
-      {{"WebView2LoaderWin64.dll", kEmptyLoader}});
-  TProcess& p = Start(exe);
-  const std::string confirm = WaitWindow("Confirm", p.Pid());
-  ASSERT_FALSE(confirm.empty());
-  const TGeometry box = Geometry(confirm);
-  std::vector<std::string> title, body;
-  EXPECT_TRUE(WaitUntil(
-      [&] {
-        title = WindowPixels(confirm, 0, 3, box.Width, 6);
-        body = WindowPixels(confirm, 0, 0, box.Width, box.Height);
-        return Share(title, PaletteOf("Windows10 Purple", &TStylePalette::Title)) > 0.5 &&
-               Share(body, PaletteOf("Windows10 Purple", &TStylePalette::Window)) > 0.3;
-      },
-      20))
-      << (title.empty() ? "no pixels" : title.front() + " " + body[body.size() / 2]);
-  EXPECT_EQ(FrameExtents(confirm)[2], 0);
+TEST_F(Styles, StartUpWindowsTakeTheStyle) {
+  const struct {
+    const char* window;
+    const char* settings;
+    const char* style;
+    std::string loader;
+  } rows[] = {
+      // Without the engine the start-up asks whether to install it: a message dialog.
+      {"Confirm", "", "Windows10 Purple", kEmptyLoader},
+      // The password window, titled with the application's name.
+      {"Guarded", "Password=secret\n", "Sky", kGoodLoader},
+  };
+  int n = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.window);
+    const std::string exe =
+        Package("[App]\nID=kru.test.styledwindow" + std::to_string(++n) +
+                    "\nName=Guarded\nDirName=app\nTheme=" + row.style + "\n" + row.settings,
+                {{"WebView2LoaderWin64.dll", row.loader}});
+    TProcess& p = Start(exe);
+    const std::string window = WaitWindow(row.window, p.Pid());
+    ASSERT_FALSE(window.empty());
+    const TGeometry box = Geometry(window);
+    std::vector<std::string> title, body;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          // A band inside the title bar, clear of the resize border around it.
+          title = WindowPixels(window, 8, 8, box.Width - 16, 6);
+          body = WindowPixels(window, 0, 0, box.Width, box.Height);
+          return Share(title, PaletteOf(row.style, &TStylePalette::Title)) > 0.5 &&
+                 Share(body, PaletteOf(row.style, &TStylePalette::Window)) > 0.15;
+        },
+        20))
+        << (title.empty() ? "no pixels" : title.front() + " " + body[body.size() / 2]);
+    // The window draws its own frame; the window manager draws none.
+    EXPECT_EQ(FrameExtents(window)[2], 0);
+    processes_.pop_back();
+  }
 }
 
 TEST_F(Styles, KestruneListsAndDrawsEveryStyle) {

@@ -78,8 +78,10 @@ gboolean UpdateShownTitleBars(gpointer) {
 void UpdateTitleBar(GtkWindow* window, bool now) {
   GtkWidget* current = gtk_window_get_titlebar(window);
   const bool ours = current != nullptr && g_object_get_data(G_OBJECT(current), kStyleTitleBarKey);
-  const bool wanted = WantsOwnTitleBar(window);
-  if (wanted ? current != nullptr : !ours) return;  // nothing to change
+  // A window that loses its frame later (full screen, no border) keeps the bar, which the
+  // toolkit then hides, so that its native window is not made anew for that.
+  const bool wanted = Styled;
+  if (wanted ? current != nullptr || !WantsOwnTitleBar(window) : !ours) return;
   if (!now && gtk_widget_get_realized(GTK_WIDGET(window))) {
     if (PendingUpdate == 0) PendingUpdate = g_idle_add(UpdateShownTitleBars, nullptr);
     return;
