@@ -13,6 +13,7 @@
 #include "runtime/exe_zip_loader.h"
 #include "runtime/localized_messages.h"
 #include "runtime/main_form.h"
+#include "shared/styles/styles_utils.h"
 #include "shared/system/command_line.h"
 
 namespace {
@@ -34,6 +35,8 @@ void EndSecondStart() {
 int Run(int argc, char** argv) {
   using namespace kru;
   SetCommandLine(argc, argv);
+  OnApplyStartupTheme = [](const std::string& name) { TStylesUtils::TrySetStyle(name, true); };
+  OnRemoveStyledMenuHook = [] { TStylesUtils::RemoveMenuHook(); };
   LoadExeZip();
 
   // Every instance keeps a share of the lock, so that a secondary window can tell that one

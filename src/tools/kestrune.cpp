@@ -35,6 +35,7 @@
 #include "tools/project_files.h"
 #include "tools/registry_command.h"
 #include "tools/run_command.h"
+#include "tools/styles_command.h"
 
 namespace fs = std::filesystem;
 
@@ -56,7 +57,8 @@ const char* const kUsage =
     "  kestrune init DIR\n"
     "  kestrune run PROJECT_DIR [--url URL]\n"
     "  kestrune install EXE\n"
-    "  kestrune uninstall ID\n";
+    "  kestrune uninstall ID\n"
+    "  kestrune styles list | preview NAME -o FILE.png | preview --all -o FOLDER\n";
 
 // A one-line progress bar on a terminal; silent otherwise.
 class TProgress {
@@ -402,6 +404,7 @@ int Run(int argc, char** argv) {
   if (command == "init") return InitProjectCommand({args.begin() + 1, args.end()});
   if (command == "run") return RunProjectCommand({args.begin() + 1, args.end()});
   if (command == "install" || command == "uninstall") return RunDesktopCommand(args);
+  if (command == "styles") return RunStylesCommand(args);
   std::vector<std::string> positional;
   TPackOptions pack;
   std::optional<fs::path> output;

@@ -5,6 +5,7 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/display_limits.h"
+#include "platform/ui/styles.h"
 
 namespace kru {
 
@@ -235,6 +236,7 @@ void TCustomForm::ApplyBorderStyle() {
   gtk_window_set_type_hint(window_, hint);
   gtk_window_set_decorated(window_, decorated);
   gtk_window_set_resizable(window_, resizable);
+  PrepareWindowForStyle(window_);
 }
 
 // The window type can only be chosen before the native window is mapped, so the window

@@ -6,6 +6,7 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/form.h"
+#include "platform/ui/styles.h"
 
 namespace kru {
 namespace {
@@ -90,6 +91,7 @@ int ShowCustomMessageDialog(const std::string& msg, TMsgDlgType dlgType,
   }
   gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+  PrepareWindowForStyle(GTK_WINDOW(dialog));
   const int response = gtk_dialog_run(GTK_DIALOG(dialog));
   gtk_widget_destroy(dialog);
   Application.ProcessMessages();
@@ -102,6 +104,7 @@ void ShowNotice(const std::string& message) {
                                              GTK_BUTTONS_OK, "%s", message.c_str());
   gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+  PrepareWindowForStyle(GTK_WINDOW(dialog));
   gtk_dialog_run(GTK_DIALOG(dialog));
   gtk_widget_destroy(dialog);
 }

@@ -14,9 +14,6 @@ TBridgeGroup UnavailableFunctionGroup() {
       {14002, "trayMenu.hideIcon", false, true, nullptr},
       {14003, "trayMenu.setItems", true, true, nullptr},
       {14004, "trayMenu.updateItem", true, true, nullptr},
-      {80001, "themes.getTheme", false, true, nullptr},
-      {80002, "themes.getThemes", false, true, nullptr},
-      {80003, "themes.setTheme", true, true, nullptr},
   };
   return {"unavailable", kRows};
 }
