@@ -11,7 +11,7 @@ packages=(
   libgstreamer1.0-dev
   shared-mime-info media-types pkexec dbus-x11 at-spi2-core
   fonts-dejavu-core locales
-  g++-mingw-w64-x86-64
+  g++-mingw-w64-x86-64 icoutils
 )
 missing=()
 for p in "${packages[@]}"; do
