@@ -1,0 +1,17 @@
+#pragma once
+// The application's own icon inside the archive of a package whose runtime is not a Windows
+// executable: the packer stores the icon file (ICO or PNG) under this name, the runtime shows
+// it as its window icon.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace kru {
+
+inline constexpr std::string_view kAppIconEntryName = "kru-app-icon";
+
+// True for a PNG file (by its signature) and for an icon file that IsValidIconFile accepts.
+bool IsAppIconFile(std::span<const std::uint8_t> file);
+
+}  // namespace kru
