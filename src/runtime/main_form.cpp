@@ -62,7 +62,9 @@ void TMainForm::ShowAppIcon() {
   const auto size = ExeZip->ReadableSize(kAppIconEntryName);
   if (!size || *size > kMaxIconFileSize) return;
   TBytes icon;
-  if (ExeZip->TryExtractToStream(kAppIconEntryName, icon)) SetApplicationIcon(Handle(), icon);
+  if (ExeZip->TryExtractToStream(kAppIconEntryName, icon)) {
+    SetApplicationIcon(Handle(), AppIconImages(icon));
+  }
 }
 
 // The browser fills the client area; the bridge module answers its web messages.

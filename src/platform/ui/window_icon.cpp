@@ -4,7 +4,7 @@ namespace kru {
 
 namespace {
 
-GdkPixbuf* LoadImage(std::span<const std::uint8_t> image) {
+GdkPixbuf* LoadImage(const std::vector<std::uint8_t>& image) {
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
   GdkPixbuf* pixbuf = nullptr;
   if (gdk_pixbuf_loader_write(loader, image.data(), image.size(), nullptr) &&
@@ -20,11 +20,14 @@ GdkPixbuf* LoadImage(std::span<const std::uint8_t> image) {
 
 }  // namespace
 
-bool SetApplicationIcon(GtkWindow* window, std::span<const std::uint8_t> image) {
-  if (image.empty()) return false;
-  GdkPixbuf* pixbuf = LoadImage(image);
-  if (!pixbuf) return false;
-  GList* icons = g_list_append(nullptr, pixbuf);
+bool SetApplicationIcon(GtkWindow* window, const std::vector<std::vector<std::uint8_t>>& images) {
+  GList* icons = nullptr;
+  for (const auto& image : images) {
+    if (GdkPixbuf* pixbuf = image.empty() ? nullptr : LoadImage(image)) {
+      icons = g_list_append(icons, pixbuf);
+    }
+  }
+  if (!icons) return false;
   gtk_window_set_default_icon_list(icons);
   if (window) gtk_window_set_icon_list(window, icons);
   g_list_free_full(icons, g_object_unref);
