@@ -49,13 +49,13 @@ class TByteView {
 };
 
 inline void PutU16(TByteVector& out, std::size_t offset, std::uint16_t value) {
-  out.at(offset + 1);
+  if (offset + 2 > out.size()) throw EMalformed("write beyond the end of the data");
   out[offset] = static_cast<std::uint8_t>(value);
   out[offset + 1] = static_cast<std::uint8_t>(value >> 8);
 }
 
 inline void PutU32(TByteVector& out, std::size_t offset, std::uint32_t value) {
-  out.at(offset + 3);
+  if (offset + 4 > out.size()) throw EMalformed("write beyond the end of the data");
   for (int i = 0; i < 4; ++i) out[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 

@@ -99,7 +99,8 @@ TByteVector WriteResourceTree(std::span<const std::uint8_t> original, const TRes
     for (const TPeSection& s : image.Sections()) {
       if (s.RawSize != 0) firstData = std::min<std::uint64_t>(firstData, s.RawPointer);
     }
-    if (header + TPeImage::kSectionHeaderSize > firstData) {
+    if (header + TPeImage::kSectionHeaderSize > firstData ||
+        header + TPeImage::kSectionHeaderSize > file.size()) {
       throw EMalformed("no room for another section header");
     }
     const std::uint64_t address = AlignUp(EndOfAddresses(image), image.SectionAlignment());
