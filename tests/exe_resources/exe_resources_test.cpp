@@ -149,6 +149,32 @@ TEST_F(ExeResources, NewIconImagesAreWhatAnotherReaderSees) {
   }
 }
 
+// A signature no longer matches an edited image: its table goes, and the file stays valid.
+TEST_F(ExeResources, CertificateTableIsDroppedByAnEdit) {
+  const fs::path exe = Sample("sample.exe");
+  std::string bytes = test::ReadAll(exe);
+  const std::size_t unsigned_size = bytes.size();
+  const TPeImage image(AsBytes(bytes));
+  const std::size_t entry = image.DirectoryOffset(TPeImage::kCertificateDirectory);
+  const std::string le[] = {std::string(reinterpret_cast<const char*>(&unsigned_size), 4),
+                            std::string("\x18\0\0\0", 4)};
+  bytes.replace(entry, 4, le[0]);
+  bytes.replace(entry + 4, 4, le[1]);
+  bytes += std::string(24, '\x5A');
+  test::WriteAll(exe, bytes);
+  ASSERT_NE(Shell("objdump -p " + Quote(exe.string())).Output.find("Security Directory"),
+            std::string::npos);
+  // An image small enough for the tree to stay where it was: only the table goes.
+  ChangeExeIcon(exe, Ico(test::IcoBytes({{16, "tiny"}})));
+  const std::string after = test::ReadAll(exe);
+  EXPECT_EQ(after.size(), unsigned_size);
+  EXPECT_EQ(after.find(std::string(24, '\x5A')), std::string::npos);
+  const TPeImage edited(AsBytes(after));
+  EXPECT_EQ(edited.DirectoryRva(TPeImage::kCertificateDirectory), 0u);
+  EXPECT_EQ(edited.DirectorySize(TPeImage::kCertificateDirectory), 0u);
+  ExpectValidImage(exe);
+}
+
 TEST_F(ExeResources, IconFileSizeLimitIsOneMebibyte) {
   for (const std::size_t total : {std::size_t{1048576}, std::size_t{1048577}}) {
     SCOPED_TRACE(total);
