@@ -205,18 +205,20 @@ TEST_F(ExeResources, FailuresNameTheirCauseAndLeaveTheExecutableUnchanged) {
   test::WriteAll(text, "not an executable at all, just some text");
   const fs::path cut = FDir / "cut.exe";
   test::WriteAll(cut, test::ReadAll(kSamples / "sample.exe").substr(0, 600));
-  const fs::path garbled = Sample("sample.exe", "garbled.exe");
-  {
-    // The resource directory's entry count made absurd: the tree runs past its section.
-    std::string bytes = test::ReadAll(garbled);
+  // Damaged resource trees: an absurd entry count runs past the section; a subdirectory
+  // that is the root itself would loop forever.
+  const auto damage = [&](const std::string& name, std::size_t offset, const std::string& with) {
+    const fs::path exe = Sample("sample.exe", name);
+    std::string bytes = test::ReadAll(exe);
     const TPeImage image(AsBytes(bytes));
-    const std::uint32_t rva = image.DirectoryRva(TPeImage::kResourceDirectory);
-    const auto at = image.FileOffsetOf(rva, 16);
-    ASSERT_TRUE(at.has_value());
-    bytes[*at + 14] = '\xFF';
-    bytes[*at + 15] = '\x7F';
-    test::WriteAll(garbled, bytes);
-  }
+    const auto at = image.FileOffsetOf(image.DirectoryRva(TPeImage::kResourceDirectory), 32);
+    EXPECT_TRUE(at.has_value());
+    bytes.replace(*at + offset, with.size(), with);
+    test::WriteAll(exe, bytes);
+    return exe;
+  };
+  const fs::path garbled = damage("garbled.exe", 14, "\xFF\x7F");
+  const fs::path looped = damage("looped.exe", 20, std::string("\0\0\0\x80", 4));
   CountFiles();
   const struct {
     fs::path Exe;
@@ -229,6 +231,7 @@ TEST_F(ExeResources, FailuresNameTheirCauseAndLeaveTheExecutableUnchanged) {
       {text, goodIco, "BeginUpdateResource failed (1)"},
       {cut, goodIco, "BeginUpdateResource failed (1)"},
       {garbled, goodIco, "LoadLibraryEx failed (1)"},
+      {looped, goodIco, "LoadLibraryEx failed (1)"},
   };
   CountFiles();
   for (const auto& c : cases) {
