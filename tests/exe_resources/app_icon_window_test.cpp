@@ -19,8 +19,8 @@ using test::Shell;
 
 // The icon property as numbers: width, height, then one ARGB pixel after another.
 std::string IconNumbers(const std::string& window) {
-  return test::Capture({"xprop", "-id", window, "-notype", "-f", "_NET_WM_ICON", "32c", "=$0+",
-                        "_NET_WM_ICON"});
+  return test::Capture(
+      {"xprop", "-id", window, "-notype", "-f", "_NET_WM_ICON", "32c", "=$0+", "_NET_WM_ICON"});
 }
 
 TEST(AppIcon, PackedIconIsTheWindowIcon) {

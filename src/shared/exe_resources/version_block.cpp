@@ -54,6 +54,7 @@ std::vector<TNode> ChildrenOf(const TByteView& view, const TNode& parent) {
   std::vector<TNode> children;
   std::size_t at = parent.Children;
   while (at + 6 <= parent.End) {
+    if (view.U16(at) == 0) break;  // padding after the last child
     const TNode child = ReadNode(view, at, parent.End);
     at = AlignUp(child.End, 4);
     children.push_back(child);
