@@ -295,7 +295,8 @@ int Pack(const TPackOptions& o) {
                       fs::perms::others_read | fs::perms::others_exec,
                   fs::perm_options::replace);
   exeFile.RenameTo(output);
-  std::cout << "Packed " << items.size() + 1 << " entries into \"" << output.string() << "\".\n";
+  std::cout << "Packed " << items.size() + 1 + (appIcon.empty() ? 0 : 1) << " entries into \""
+            << output.string() << "\".\n";
   return 0;
 }
 
