@@ -1,6 +1,7 @@
 #include "runtime/main_form.h"
 
 #include "platform/ui/application.h"
+#include "platform/ui/window_icon.h"
 #include "runtime/dev_session.h"
 #include "runtime/exe_zip_loader.h"
 #include "shared/archive/zip_archive.h"
@@ -8,6 +9,8 @@
 #include "shared/bridge/browser_external_module.h"
 #include "shared/browser/browser_form.h"
 #include "shared/browser/browser_hosting.h"
+#include "shared/exe_resources/app_icon.h"
+#include "shared/exe_resources/exe_resources.h"
 #include "shared/system/command_line.h"
 
 namespace kru {
@@ -29,6 +32,7 @@ void TMainForm::FormCreate() {
 
   SetCaption(AppName);
   Application.SetTitle(AppName);
+  ShowAppIcon();
   const auto read = [](const char* key, int def) {
     return ProjectINI->ReadInteger("App", key, def);
   };
@@ -50,6 +54,18 @@ void TMainForm::FormCreate() {
     if (state == 1) SetWindowState(TWindowState::wsMaximized);
   }
   if (read("WindowOrder", 0) == 1) SetFormStyle(TFormStyle::fsStayOnTop);
+}
+
+// A package whose runtime has no resources of its own carries its icon in the archive; it
+// becomes the icon of this window and of every later one (dialogs, the tray icon).
+void TMainForm::ShowAppIcon() {
+  if (!ExeZip || ExeZip->FindFile(kAppIconEntryName) < 0) return;
+  const auto size = ExeZip->ReadableSize(kAppIconEntryName);
+  if (!size || *size > kMaxIconFileSize) return;
+  TBytes icon;
+  if (ExeZip->TryExtractToStream(kAppIconEntryName, icon)) {
+    SetApplicationIcon(Handle(), AppIconImages(icon));
+  }
 }
 
 // The browser fills the client area; the bridge module answers its web messages.

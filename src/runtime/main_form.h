@@ -46,6 +46,7 @@ class TMainForm : public TForm {
  private:
   void FormCreate();
   void CreateBrowser();
+  void ShowAppIcon();
   void FreeBrowser();
 
   bool FCanClose = false;

@@ -1,6 +1,7 @@
 // kestrune: packs a web application into one executable, and reads packed ones.
 //
 //   kestrune pack PROJECT_DIR -o OUTPUT [--runtime PATH] [--loader PATH] [--plain-password]
+//                 [--icon FILE] [--version KEY=VALUE]...
 //   kestrune extract EXE -o ZIP
 //   kestrune list EXE
 //   kestrune install EXE / uninstall ID
@@ -23,6 +24,7 @@
 #include "shared/archive/exe_utils.h"
 #include "shared/archive/zip_archive.h"
 #include "shared/archive/zip_writer.h"
+#include "shared/exe_resources/app_icon.h"
 #include "shared/security/app_password.h"
 #include "shared/settings/mem_ini_file.h"
 #include "shared/strings/text_utils.h"
@@ -30,6 +32,7 @@
 #include "tools/init_command.h"
 #include "tools/install_desktop.h"
 #include "tools/install_layout.h"
+#include "tools/pack_resources.h"
 #include "tools/package_checks.h"
 #include "tools/printable_text.h"
 #include "tools/project_files.h"
@@ -52,6 +55,7 @@ class EFail : public std::runtime_error {
 const char* const kUsage =
     "Usage:\n"
     "  kestrune pack PROJECT_DIR -o OUTPUT [--runtime PATH] [--loader PATH] [--plain-password]\n"
+    "                [--icon FILE.ico|FILE.png] [--version KEY=VALUE]...\n"
     "  kestrune extract EXE -o ZIP\n"
     "  kestrune list EXE\n"
     "  kestrune init DIR\n"
@@ -180,6 +184,7 @@ struct TPackOptions {
   std::optional<fs::path> Runtime;
   std::optional<fs::path> Loader;
   bool PlainPassword = false;
+  TPackResources Resources;
 };
 
 int Pack(const TPackOptions& o) {
@@ -228,6 +233,8 @@ int Pack(const TPackOptions& o) {
   if (!fs::is_directory(appDir)) {
     throw EFail("The application folder \"" + appDir.string() + "\" named by DirName is missing.");
   }
+  const bool windowsRuntime = IsWindowsExecutable(runtime);
+  const std::string appIcon = windowsRuntime ? std::string() : AppIconForArchive(o.Resources);
   if (!o.PlainPassword) {
     bool changed = false;
     std::string hashed = HashIniPasswords(
@@ -300,10 +307,12 @@ int Pack(const TPackOptions& o) {
     TZipWriter writer(zipFile.Path(), ArchivePassword());
     writer.OnBytesWritten = [&](std::uint64_t n) { progress.Add(n); };
     writer.AddBytes("kru.ini", iniBytes);
+    if (!appIcon.empty()) writer.AddBytes(std::string(kAppIconEntryName), appIcon);
     for (const TItem& item : items) writer.AddFile(item.Entry, item.Source);
     writer.Finish();
   }
   fs::copy_file(runtime, exeFile.Path(), fs::copy_options::overwrite_existing);
+  if (windowsRuntime && o.Resources.Any()) ApplyToWindowsRuntime(exeFile.Path(), o.Resources);
   {
     TProgress progress("Writing  ");
     TExeUtils exe(runtime);
@@ -320,7 +329,8 @@ int Pack(const TPackOptions& o) {
                       fs::perms::others_read | fs::perms::others_exec,
                   fs::perm_options::replace);
   exeFile.RenameTo(output);
-  std::cout << "Packed " << items.size() + 1 << " entries into \"" << output.string() << "\".\n";
+  std::cout << "Packed " << items.size() + 1 + (appIcon.empty() ? 0 : 1) << " entries into \""
+            << output.string() << "\".\n";
   return 0;
 }
 
@@ -422,6 +432,14 @@ int Run(int argc, char** argv) {
       pack.Loader = value();
     } else if (a == "--plain-password" && command == "pack") {
       pack.PlainPassword = true;
+    } else if (a == "--icon" && command == "pack") {
+      pack.Resources.Icon = value();
+    } else if (a == "--version" && command == "pack") {
+      try {
+        pack.Resources.Versions.push_back(ParseVersionOption(value()));
+      } catch (const EPackResourceError& e) {
+        throw EUsage(e.what());
+      }
     } else if (a.size() > 1 && a[0] == '-') {
       throw EUsage("Unknown option " + a + ".");
     } else {
