@@ -1,5 +1,6 @@
 #include "tools/install_desktop.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "shared/archive/calculations.h"
 #include "shared/archive/exe_utils.h"
 #include "shared/archive/zip_archive.h"
+#include "shared/exe_resources/app_icon.h"
 #include "shared/settings/mem_ini_file.h"
 #include "tools/printable_text.h"
 
@@ -31,9 +33,6 @@ constexpr std::string_view kDefaultIconSvg =
 <rect x="13" y="39" width="32" height="3" rx="1.5" fill="#9db8ec"/>
 </svg>
 )";
-
-// Archive entries a packed application's icon may be stored under, in the order looked at.
-constexpr std::array<std::string_view, 2> kIconEntries = {"kru-icon.png", "icon.png"};
 
 // Sizes the hicolor theme has folders for.
 constexpr std::array<int, 11> kIconSizes = {16, 22, 24, 32, 48, 64, 96, 128, 192, 256, 512};
@@ -321,17 +320,21 @@ std::string DesktopEntryText(const std::string& id, const std::string& name, con
 
 std::optional<TAppIcon> ArchiveIcon(const TZipArchive& zip) {
   static constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
-  for (std::string_view entry : kIconEntries) {
-    if (zip.FindFile(entry) < 0) continue;
-    std::string bytes;
-    zip.ExtractToStream(entry, bytes);
-    // The signature, then the IHDR chunk with width and height.
+  if (zip.FindFile(kAppIconEntryName) < 0) return std::nullopt;
+  std::string file;
+  zip.ExtractToStream(kAppIconEntryName, file);
+  const auto* data = reinterpret_cast<const std::uint8_t*>(file.data());
+  // The icon theme takes PNG images only: the largest PNG of the icon (an ICO's images that
+  // are bitmaps are left out), read by the signature and the IHDR chunk's width and height.
+  std::optional<TAppIcon> best;
+  for (auto& image : AppIconImages({data, file.size()})) {
+    std::string bytes(image.begin(), image.end());
     if (bytes.size() < 24 || bytes.compare(0, 8, kPngSignature) != 0) continue;
-    const std::uint32_t width = BigEndian32(bytes, 16);
-    const std::uint32_t height = BigEndian32(bytes, 20);
-    return TAppIcon{std::move(bytes), "png", NearestIconSize(std::max(width, height))};
+    const int edge = static_cast<int>(std::max(BigEndian32(bytes, 16), BigEndian32(bytes, 20)));
+    if (best && best->Size >= NearestIconSize(static_cast<std::uint32_t>(edge))) continue;
+    best = TAppIcon{std::move(bytes), "png", NearestIconSize(static_cast<std::uint32_t>(edge))};
   }
-  return std::nullopt;
+  return best;
 }
 
 int RunDesktopCommand(const std::vector<std::string>& args) {

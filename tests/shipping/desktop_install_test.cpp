@@ -53,7 +53,7 @@ TEST_F(DesktopInstall, PutsTheApplicationIntoTheMenuAndTakesItOutAgain) {
     const char* icon;  // where it lands under icons/hicolor
   } rows[] = {
       {"default icon", {}, "scalable/apps/com.example.Notes-1.svg"},
-      {"icon from the archive", {{"kru-icon.png", png}}, "48x48/apps/com.example.Notes-1.png"},
+      {"icon from the archive", {{"kru-app-icon", png}}, "48x48/apps/com.example.Notes-1.png"},
   };
   for (const auto& row : rows) {
     // A name and a file name that need escaping in the desktop entry.
