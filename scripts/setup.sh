@@ -11,6 +11,7 @@ packages=(
   libgstreamer1.0-dev
   shared-mime-info media-types pkexec dbus-x11 at-spi2-core
   fonts-dejavu-core locales
+  trayer libglib2.0-bin
   g++-mingw-w64-x86-64
 )
 missing=()

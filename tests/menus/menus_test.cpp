@@ -189,7 +189,11 @@ TEST_F(Menus, MainMenuBarOpensWithMouseAndAccessKeysAndReportsClicks) {
 
   // The disabled item and the submenu holder with an empty submenu report nothing.
   ASSERT_TRUE(Activate());
-  for (const char* key : {"alt+f", "m", "g", "Escape", "Escape", "Escape"}) Key(key);
+  for (const char* key : {"alt+f", "m"}) Key(key);
+  // The open menus show the separator, the images and the greyed item.
+  Capture(
+      {"import", "-window", "root", (fs::path(::testing::TempDir()) / "menus-open.png").string()});
+  for (const char* key : {"g", "Escape", "Escape", "Escape"}) Key(key);
   ASSERT_TRUE(Activate());
   for (const char* key : {"alt+f", "o"}) Key(key);
   EXPECT_TRUE(WaitCaption("main 11 4")) << Caption();
@@ -233,7 +237,7 @@ TEST_F(Menus, TrayIconOnStatusNotifierWatcher) {
       << "registered twice: " << WatcherLog();
 
   const std::string layout =
-      CallItem(item, "/MenuBar", "com.canonical.dbusmenu.GetLayout", {"0", "-1", "[]"});
+      CallItem(item, "/MenuBar", "com.canonical.dbusmenu.GetLayout", {"0", "--", "-1", "@as []"});
   for (const char* part :
        {"'label': <'_Minimize'>", "'type': <'separator'>", "'label': <'_Options'>",
         "'children-display': <'submenu'>", "'label': <'_Loud'>", "'icon-data': <",

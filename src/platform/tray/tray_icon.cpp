@@ -50,7 +50,7 @@ GdkPixbuf* TrayIconPixbuf(GtkWindow* window) {
   return DrawnIcon();
 }
 
-TTrayIcon::TTrayIcon(GtkWindow* iconWindow, std::string title)
+TTrayIcon::TTrayIcon(GtkWindow* iconWindow, std::function<std::string()> title)
     : FIconWindow(iconWindow), FTitle(std::move(title)) {}
 
 TTrayIcon::~TTrayIcon() = default;
@@ -64,7 +64,8 @@ void TTrayIcon::SetVisible(bool visible) {
     return;
   }
   GdkPixbuf* icon = TrayIconPixbuf(FIconWindow);
-  FItem = TStatusNotifierItem::Register(icon, FTitle, FMenu);
+  const std::string title = FTitle ? FTitle() : std::string();
+  FItem = TStatusNotifierItem::Register(icon, title, FMenu);
   if (FItem) {
     FItem->OnActivate = [this] {
       if (OnClick) OnClick();
@@ -73,7 +74,7 @@ void TTrayIcon::SetVisible(bool visible) {
       if (OnMenuItemClick) OnMenuItemClick(tag);
     };
   } else {
-    FXEmbed = std::make_unique<TXEmbedTrayIcon>(icon, FTitle);
+    FXEmbed = std::make_unique<TXEmbedTrayIcon>(icon, title);
     FXEmbed->SetMenu(FMenu);
     FXEmbed->OnActivate = [this] {
       if (OnClick) OnClick();

@@ -29,8 +29,8 @@ class TXEmbedTrayIcon;
 class TTrayIcon {
  public:
   // The icon is the window's icon (the default icon when it has none) at the time the tray
-  // icon is shown; the tooltip is `title`.
-  TTrayIcon(GtkWindow* iconWindow, std::string title);
+  // icon is shown; the tooltip is what `title` gives then.
+  TTrayIcon(GtkWindow* iconWindow, std::function<std::string()> title);
   ~TTrayIcon();
   TTrayIcon(const TTrayIcon&) = delete;
   TTrayIcon& operator=(const TTrayIcon&) = delete;
@@ -44,7 +44,7 @@ class TTrayIcon {
 
  private:
   GtkWindow* FIconWindow;
-  std::string FTitle;
+  std::function<std::string()> FTitle;
   bool FVisible = false;
   std::vector<TTrayMenuEntry> FMenu;
   std::unique_ptr<TStatusNotifierItem> FItem;

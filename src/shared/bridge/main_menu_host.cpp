@@ -20,35 +20,53 @@ void RunPageScript(TBrowserExternalModule& module, const std::string& script) {
   if (IBridgeBrowser* browser = module.BrowserForm()) browser->ExecuteScript(script);
 }
 
+// A bar does not wrap its items; so that a wide menu cannot force the window wider than
+// the screen, the bar sits in a holder that takes its height but not its width, and items
+// beyond the window's edge are cut off (their access keys still reach them).
+GtkWidget* MenuBarHolder(GtkWidget* bar) {
+  GtkWidget* holder = gtk_scrolled_window_new(nullptr, nullptr);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(holder), GTK_POLICY_EXTERNAL,
+                                 GTK_POLICY_NEVER);
+  gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(holder), GTK_SHADOW_NONE);
+  gtk_container_add(GTK_CONTAINER(holder), bar);
+  gtk_widget_show(bar);
+  return holder;
+}
+
 // The main menu as a menu bar at the top of the main window's client area.
 class TMenuBarView : public IBridgeMenuView {
  public:
   TMenuBarView(TBrowserExternalModule& module, TCustomForm& form)
-      : FModule(module), FForm(form), FBar(gtk_menu_bar_new()) {
-    g_object_ref_sink(FBar);
+      : FModule(module), FForm(form), FBar(gtk_menu_bar_new()), FHolder(MenuBarHolder(FBar)) {
+    g_object_ref_sink(FHolder);
   }
   ~TMenuBarView() override {
-    if (GtkWidget* parent = gtk_widget_get_parent(FBar)) {
-      gtk_container_remove(GTK_CONTAINER(parent), FBar);
+    if (GtkWidget* parent = gtk_widget_get_parent(FHolder)) {
+      gtk_container_remove(GTK_CONTAINER(parent), FHolder);
     }
-    g_object_unref(FBar);
+    g_object_unref(FHolder);
   }
 
   void Attach() override {
-    if (gtk_widget_get_parent(FBar) != nullptr) return;
+    if (gtk_widget_get_parent(FHolder) != nullptr) return;
     GtkWidget* client = FForm.ClientArea();
-    gtk_box_pack_start(GTK_BOX(client), FBar, FALSE, FALSE, 0);
-    gtk_box_reorder_child(GTK_BOX(client), FBar, 0);
+    gtk_box_pack_start(GTK_BOX(client), FHolder, FALSE, FALSE, 0);
+    gtk_box_reorder_child(GTK_BOX(client), FHolder, 0);
     ShowWhenFilled();
   }
 
   void Rebuild(const TMenuModel& menu) override {
+    // The new bar is filled before it joins the window: items added to a bar on the screen
+    // make the toolkit restyle their siblings each time.
     FWidgets.clear();
-    gtk_container_foreach(
-        GTK_CONTAINER(FBar), [](GtkWidget* child, gpointer) { gtk_widget_destroy(child); },
-        nullptr);
     FImages.Clear();
-    for (const auto& item : menu.Items()) Add(menu, *item, FBar);
+    GtkWidget* bar = gtk_menu_bar_new();
+    for (const auto& item : menu.Items()) Add(menu, *item, bar);
+    GtkWidget* viewport = gtk_bin_get_child(GTK_BIN(FHolder));
+    gtk_container_remove(GTK_CONTAINER(viewport), FBar);
+    FBar = bar;
+    gtk_container_add(GTK_CONTAINER(viewport), FBar);
+    gtk_widget_show(FBar);
     ShowWhenFilled();
   }
 
@@ -63,8 +81,10 @@ class TMenuBarView : public IBridgeMenuView {
  private:
   void ShowWhenFilled() {
     // An empty bar takes no room: the window shows none until the menu has items.
-    const bool filled = gtk_container_get_children(GTK_CONTAINER(FBar)) != nullptr;
-    gtk_widget_set_visible(FBar, filled && gtk_widget_get_parent(FBar) != nullptr);
+    GList* children = gtk_container_get_children(GTK_CONTAINER(FBar));
+    const bool filled = children != nullptr;
+    g_list_free(children);
+    gtk_widget_set_visible(FHolder, filled && gtk_widget_get_parent(FHolder) != nullptr);
   }
 
   cairo_surface_t* Image(const TMenuModel& menu, const TMenuItem& item) {
@@ -95,6 +115,7 @@ class TMenuBarView : public IBridgeMenuView {
   TBrowserExternalModule& FModule;
   TCustomForm& FForm;
   GtkWidget* FBar;
+  GtkWidget* FHolder;
   TMenuImageCache FImages;
   std::unordered_map<const TMenuItem*, GtkWidget*> FWidgets;
 };
@@ -132,7 +153,7 @@ class TTrayMenuView : public IBridgeMenuView {
 class TTrayIconView : public IBridgeTrayIconView {
  public:
   TTrayIconView(TBrowserExternalModule& module, TCustomForm& form)
-      : FIcon(form.Handle(), Application.Title()) {
+      : FIcon(form.Handle(), [] { return Application.Title(); }) {
     TBrowserExternalModule* target = &module;
     FIcon.OnClick = [target] { RunPageScript(*target, kTrayIconClickScript); };
     FIcon.OnMenuItemClick = [target](std::int32_t tag) {

@@ -54,7 +54,7 @@
       r.empty = await value(kru.mainMenu.setItems(text([])));
       r.set = await value(kru.mainMenu.setItems(text(mainMenu)));
       r.missingId = await value(kru.mainMenu.updateItem({ caption: "x" }));
-      r.wrongId = await value(kru.mainMenu.updateItem({ id: "x1" }));
+      r.wrongId = await value(kru.mainMenu.updateItem({ id: "one" }));
       r.minusOne = await value(kru.mainMenu.updateItem({ id: -1 }));
       r.beyond = await value(kru.mainMenu.updateItem({ id: "4294967296" }));
       r.noSuchId = await value(kru.mainMenu.updateItem({ id: 777, caption: "x" }));
