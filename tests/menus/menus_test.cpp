@@ -160,7 +160,8 @@ TEST_F(Menus, MainMenuBarOpensWithMouseAndAccessKeysAndReportsClicks) {
                          {"missingId", {{"rejected", "Missing item ID"}}},
                          {"wrongId", {{"rejected", "Wrong item ID"}}},
                          {"minusOne", {{"rejected", "Wrong item ID"}}},
-                         {"beyond", {{"rejected", "Wrong item ID"}}}};
+                         {"beyond", {{"rejected", "Wrong item ID"}}},
+                         {"badEnabled2", {{"rejected", "Wrong enabled value"}}}};
   for (const auto& [key, expected] : failures.items()) EXPECT_EQ(r[key], expected) << key;
   for (const char* key : {"first", "keeps", "empty", "set", "noSuchId", "update", "disable",
                           "missingImage", "folderImage", "textImage"}) {

@@ -55,6 +55,10 @@ TTrayIcon::TTrayIcon(GtkWindow* iconWindow, std::function<std::string()> title)
 
 TTrayIcon::~TTrayIcon() = default;
 
+bool TTrayIcon::Reachable() const {
+  return FVisible && (FItem != nullptr || (FXEmbed != nullptr && FXEmbed->Embedded()));
+}
+
 void TTrayIcon::SetVisible(bool visible) {
   if (visible == FVisible) return;
   FVisible = visible;

@@ -36,6 +36,8 @@ class TTrayIcon {
   TTrayIcon& operator=(const TTrayIcon&) = delete;
 
   bool Visible() const { return FVisible; }
+  // Visible and really on the desktop: registered with a watcher, or taken in by a tray.
+  bool Reachable() const;
   void SetVisible(bool visible);
   void SetMenu(std::vector<TTrayMenuEntry> entries);
 

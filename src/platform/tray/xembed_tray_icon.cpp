@@ -22,6 +22,10 @@ TXEmbedTrayIcon::~TXEmbedTrayIcon() {
   if (FPopup != nullptr) gtk_widget_destroy(FPopup);
 }
 
+bool TXEmbedTrayIcon::Embedded() const {
+  return gtk_status_icon_is_embedded(GTK_STATUS_ICON(FStatusIcon));
+}
+
 void TXEmbedTrayIcon::Activated(GObject*, gpointer data) {
   auto* self = static_cast<TXEmbedTrayIcon*>(data);
   if (self->OnActivate) {

@@ -21,6 +21,8 @@ class TXEmbedTrayIcon {
   TXEmbedTrayIcon& operator=(const TXEmbedTrayIcon&) = delete;
 
   void SetMenu(const std::vector<TTrayMenuEntry>& menu) { FMenu = menu; }
+  // Whether a tray took the icon in.
+  bool Embedded() const;
 
   std::function<void()> OnActivate;
   std::function<void(std::int32_t tag)> OnMenuItemClick;

@@ -161,7 +161,9 @@ class TTrayIconView : public IBridgeTrayIconView {
     };
   }
 
-  bool Visible() const override { return FIcon.Visible(); }
+  // Minimizing hides the window only while the icon can bring it back: an icon that no
+  // tray took in would leave the window unreachable.
+  bool Visible() const override { return FIcon.Reachable(); }
   void SetVisible(bool visible) override { FIcon.SetVisible(visible); }
   TTrayIcon& Icon() { return FIcon; }
 

@@ -59,6 +59,7 @@
       r.beyond = await value(kru.mainMenu.updateItem({ id: "4294967296" }));
       r.noSuchId = await value(kru.mainMenu.updateItem({ id: 777, caption: "x" }));
       r.update = await value(kru.mainMenu.updateItem({ id: 2, caption: "E&dit2", image: "site/red.png" }));
+      r.badEnabled2 = await value(kru.mainMenu.updateItem({ id: 14, enabled: "maybe" }));
       r.disable = await value(kru.mainMenu.updateItem({ id: 14, enabled: false }));
       r.missingImage = await value(kru.mainMenu.updateItem({ id: 11, image: "no/such.png" }));
       r.folderImage = await value(kru.mainMenu.updateItem({ id: 11, image: "/tmp" }));
