@@ -1,7 +1,8 @@
 // Menu benchmark in a real window with the real engine: kru.mainMenu.setItems with 1,000
 // items in three levels (10 top-level items, 9 below each, 10 leaves below those), time
 // from the call to its reply, against the same tree built directly with GTK in a bare menu
-// bar in the same run (limit: 1.5 times). Each side builds the tree anew several times and
+// bar in the same run (limit: 1.5 times); and, for the record, the time to answer 10,000
+// items at one level and a caption of 1 MB. Each side builds the tree anew several times and
 // the median counts. Without a display it runs itself again under
 // tests/support/with_display.sh.
 
@@ -49,7 +50,21 @@ function tree() {
       await new Promise(function (r) { setTimeout(r, 20); });
     }
     times.sort(function (x, y) { return x - y; });
-    document.title = "kru:" + times[Math.floor(times.length / 2)];
+    var median = times[Math.floor(times.length / 2)];
+    // The large cases a page may send: 10,000 items at one level, a 1 MB caption.
+    var flat = [];
+    for (var i = 0; i < 10000; i++) flat.push({ id: i, caption: "Item &" + i });
+    var big = JSON.stringify([{ id: 1, caption: "W".repeat(1 << 20) }]);
+    flat = JSON.stringify(flat);
+    await kru.mainMenu.setItems({ items: "[]" });
+    t0 = performance.now();
+    await kru.mainMenu.setItems({ items: flat });
+    var flatMs = performance.now() - t0;
+    await kru.mainMenu.setItems({ items: "[]" });
+    t0 = performance.now();
+    await kru.mainMenu.setItems({ items: big });
+    var bigMs = performance.now() - t0;
+    document.title = "kru:" + median + ":" + flatMs + ":" + bigMs;
   } catch (e) {
     document.title = "kru-error:" + e;
   }
@@ -129,8 +144,8 @@ int main(int argc, char** argv) {
   host.WaitForTitlePrefix("kru", 600);
   const std::string& title = host.Title();
 
-  double kruMs = -1;
-  if (std::sscanf(title.c_str(), "kru:%lf", &kruMs) != 1) {
+  double kruMs = -1, flatMs = -1, bigMs = -1;
+  if (std::sscanf(title.c_str(), "kru:%lf:%lf:%lf", &kruMs, &flatMs, &bigMs) != 3) {
     std::printf("kru page did not finish: \"%s\"\n", title.c_str());
     return 1;
   }
@@ -140,6 +155,9 @@ int main(int argc, char** argv) {
   std::printf(
       "kru.mainMenu.setItems, same tree, call to reply: %.1f ms (median of %d), %.2f x bare\n",
       kruMs, kRounds, ratio);
+  std::printf(
+      "kru.mainMenu.setItems, 10,000 items at one level: %.1f ms; a 1 MB caption: %.1f ms\n",
+      flatMs, bigMs);
   const bool pass = bareMs > 0 && ratio <= 1.5;
   std::printf("%s\n", pass ? "PASS" : "FAIL");
   return pass ? 0 : 1;

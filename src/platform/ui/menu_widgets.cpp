@@ -30,13 +30,9 @@ void SetCaption(GtkWidget* label, const std::string& caption) {
   gtk_label_set_text_with_mnemonic(GTK_LABEL(label), MenuMnemonicCaption(shown).c_str());
 }
 
+// An image that does not decode leaves the item's image as it was.
 void SetImage(GtkWidget* image, cairo_surface_t* surface) {
-  if (surface != nullptr) {
-    gtk_image_set_from_surface(GTK_IMAGE(image), surface);
-    gtk_widget_show(image);
-  } else if (gtk_image_get_storage_type(GTK_IMAGE(image)) == GTK_IMAGE_EMPTY) {
-    gtk_widget_hide(image);
-  }
+  if (surface != nullptr) gtk_image_set_from_surface(GTK_IMAGE(image), surface);
 }
 
 void SizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer data) {
@@ -47,6 +43,24 @@ void SizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer dat
       std::min(static_cast<double>(size) / width, static_cast<double>(size) / height);
   gdk_pixbuf_loader_set_size(loader, std::max(1, static_cast<int>(width * factor + 0.5)),
                              std::max(1, static_cast<int>(height * factor + 0.5)));
+}
+
+// Puts an image in front of the item's label; returns the image widget.
+GtkWidget* ImageLayout(GtkWidget* item) {
+  GtkWidget* label = gtk_bin_get_child(GTK_BIN(item));
+  g_object_ref(label);
+  gtk_container_remove(GTK_CONTAINER(item), label);
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+  GtkWidget* picture = gtk_image_new();
+  gtk_widget_set_size_request(picture, kImageSize, kImageSize);
+  gtk_box_pack_start(GTK_BOX(box), picture, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), label, TRUE, TRUE, 0);
+  g_object_unref(label);
+  gtk_container_add(GTK_CONTAINER(item), box);
+  gtk_widget_show_all(box);
+  g_object_set_data(G_OBJECT(item), kImageKey, picture);
+  g_object_set_data(G_OBJECT(item), kLabelKey, label);
+  return picture;
 }
 
 }  // namespace
@@ -124,22 +138,11 @@ GtkWidget* NewMenuItem(const std::string& caption, bool enabled, cairo_surface_t
   if (IsMenuSeparatorCaption(caption)) {
     item = gtk_separator_menu_item_new();
   } else {
-    item = gtk_menu_item_new();
-    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-    GtkWidget* picture = gtk_image_new();
-    gtk_widget_set_size_request(picture, kImageSize, kImageSize);
-    gtk_widget_set_no_show_all(picture, TRUE);
-    GtkWidget* label = gtk_label_new(nullptr);
-    gtk_label_set_use_underline(GTK_LABEL(label), TRUE);
-    gtk_label_set_mnemonic_widget(GTK_LABEL(label), item);
-    gtk_widget_set_halign(label, GTK_ALIGN_START);
-    gtk_box_pack_start(GTK_BOX(box), picture, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(box), label, TRUE, TRUE, 0);
-    gtk_container_add(GTK_CONTAINER(item), box);
-    g_object_set_data(G_OBJECT(item), kImageKey, picture);
-    g_object_set_data(G_OBJECT(item), kLabelKey, label);
-    SetCaption(label, caption);
-    SetImage(picture, image);
+    // A plain label until the item gets an image: most items have none, and the plain form
+    // is much cheaper to make in large menus.
+    item = gtk_menu_item_new_with_mnemonic("");
+    SetCaption(gtk_bin_get_child(GTK_BIN(item)), caption);
+    if (image != nullptr) SetImage(ImageLayout(item), image);
   }
   gtk_widget_set_sensitive(item, enabled);
   if (onActivate) {
@@ -162,8 +165,13 @@ bool UpdateMenuItem(GtkWidget* item, const std::string& caption, bool enabled,
   const bool separator = GTK_IS_SEPARATOR_MENU_ITEM(item);
   if (separator != IsMenuSeparatorCaption(caption)) return false;
   if (!separator) {
-    SetCaption(static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(item), kLabelKey)), caption);
-    SetImage(static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(item), kImageKey)), image);
+    GtkWidget* picture = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(item), kImageKey));
+    if (picture == nullptr && image != nullptr) picture = ImageLayout(item);
+    GtkWidget* label = picture != nullptr
+                           ? static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(item), kLabelKey))
+                           : gtk_bin_get_child(GTK_BIN(item));
+    SetCaption(label, caption);
+    if (picture != nullptr) SetImage(picture, image);
   }
   gtk_widget_set_sensitive(item, enabled);
   return true;

@@ -33,6 +33,10 @@ GtkWidget* MenuBarHolder(GtkWidget* bar) {
   return holder;
 }
 
+// No screen is wide enough for more items on the bar, and the toolkit lays the bar out in
+// time that grows with the square of their number; the ones after these stay off the bar.
+constexpr std::size_t kMaxBarItems = 200;
+
 // The main menu as a menu bar at the top of the main window's client area.
 class TMenuBarView : public IBridgeMenuView {
  public:
@@ -61,7 +65,11 @@ class TMenuBarView : public IBridgeMenuView {
     FWidgets.clear();
     FImages.Clear();
     GtkWidget* bar = gtk_menu_bar_new();
-    for (const auto& item : menu.Items()) Add(menu, *item, bar);
+    std::size_t shown = 0;
+    for (const auto& item : menu.Items()) {
+      if (shown++ == kMaxBarItems) break;
+      Add(menu, *item, bar);
+    }
     GtkWidget* viewport = gtk_bin_get_child(GTK_BIN(FHolder));
     gtk_container_remove(GTK_CONTAINER(viewport), FBar);
     FBar = bar;

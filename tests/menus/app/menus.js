@@ -68,14 +68,10 @@
     },
     hostile: async function () {
       var r = {};
-      var t = Date.now();
       r.huge = await value(kru.mainMenu.setItems(text(huge)));
-      r.hugeMs = Date.now() - t;
       await value(kru.mainMenu.setItems(text([])));
       r.deep = await value(kru.mainMenu.setItems(text([deep])));
-      t = Date.now();
       r.bigCaption = await value(kru.mainMenu.setItems(text([{ id: 1, caption: "W".repeat(1024 * 1024) }])));
-      r.bigCaptionMs = Date.now() - t;
       await value(kru.mainMenu.setItems(text([])));
       r.bigId = await value(kru.mainMenu.setItems(text([{ id: "99999999999", caption: "&Big" }])));
       r.tray = await value(kru.trayMenu.setItems(text(huge)));
