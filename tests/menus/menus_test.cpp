@@ -253,6 +253,18 @@ TEST_F(Menus, TrayIconOnStatusNotifierWatcher) {
   CallItem(item, "/MenuBar", "com.canonical.dbusmenu.Event", {"5", "clicked", "<0>", "0"});
   CallItem(item, "/MenuBar", "com.canonical.dbusmenu.Event", {"4", "clicked", "<0>", "0"});
   EXPECT_TRUE(WaitCaption("tray 331 2")) << Caption();
+  // The page's update after that click shows in the exported menu.
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return Has(CallItem(item, "/MenuBar", "com.canonical.dbusmenu.GetLayout",
+                            {"5", "--", "0", "@as []"}),
+                   "{'label': <'On'>, 'enabled': <true>}");
+      },
+      20));
+  // The icon is the window's icon, or the runtime's default, in several sizes.
+  EXPECT_TRUE(Has(CallItem(item, "/StatusNotifierItem", "org.freedesktop.DBus.Properties.Get",
+                           {"org.kde.StatusNotifierItem", "IconPixmap"}),
+                  "(16, 16, [byte"));
 
   // Minimize hides the window from the task list; a click on the icon brings it back.
   CallItem(item, "/MenuBar", "com.canonical.dbusmenu.Event", {"1", "clicked", "<0>", "0"});

@@ -104,6 +104,7 @@
   kru.events.onTrayMenuItemClick = function (id) {
     show("tray " + id + " " + (++count));
     if (id === "31") kru.window.setState({ state: "minimized" });
+    if (id === "331") kru.trayMenu.updateItem({ id: 332, caption: "On", enabled: true });
     if (id === "34") kru.trayMenu.hideIcon();
   };
 
