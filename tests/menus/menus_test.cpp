@@ -279,7 +279,8 @@ TEST_F(Menus, TrayIconOnStatusNotifierWatcher) {
       << WatcherLog();
 }
 
-// Without a watcher the icon goes to the classic tray; a left click reaches the page.
+// Without a watcher the icon goes to the classic tray: a left click reaches the page, a right
+// click opens the menu.
 TEST_F(Menus, TrayIconInClassicTray) {
   if (Capture({"sh", "-c", "command -v trayer"}).empty()) {
     GTEST_SKIP() << "trayer is not installed: the classic tray cannot be tested here";
@@ -303,9 +304,23 @@ TEST_F(Menus, TrayIconInClassicTray) {
   // The icon is docked when the tray grows to take it.
   WaitUntil([&] { return Geometry(tray).Width > before.Width; }, 10);
   const TGeometry at = Geometry(tray);
-  Capture({"xdotool", "mousemove", "--sync", std::to_string(at.X + at.Width - 12),
-           std::to_string(at.Y + at.Height / 2), "click", "1"});
+  const std::string x = std::to_string(at.X + at.Width - 12);
+  const std::string y = std::to_string(at.Y + at.Height / 2);
+  Capture({"xdotool", "mousemove", "--sync", x, y, "click", "1"});
   EXPECT_TRUE(WaitCaption("icon - 1")) << Caption();
+
+  // A right click opens the menu; its access key M(inimize) hides the window, and a left
+  // click on the icon brings it back.
+  bool minimized = false;
+  for (int attempt = 0; attempt < 4 && !minimized; ++attempt) {
+    Capture({"xdotool", "mousemove", "--sync", x, y, "click", "3", "sleep", "1", "key", "m"});
+    minimized = WaitCaption("tray 31 2", 5);
+  }
+  EXPECT_TRUE(minimized) << Caption();
+  EXPECT_TRUE(WaitUntil([&] { return !Viewable(); }, 20)) << "the window is still mapped";
+  Capture({"xdotool", "mousemove", "--sync", x, y, "click", "1"});
+  EXPECT_TRUE(WaitUntil([&] { return Viewable(); }, 20)) << "the window did not come back";
+  EXPECT_TRUE(WaitCaption("icon - 3")) << Caption();
 }
 
 }  // namespace
