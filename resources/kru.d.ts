@@ -23,15 +23,22 @@ declare namespace Kru {
     height: number;
   }
 
+  /**
+   * One item of a menu description. `setItems` takes the JSON text of an array of these;
+   * an element that is not such an object fails the call with "Wrong menu item JSON".
+   */
   interface MenuItem {
-    /** Reported back by the click event; the integer value of the text. */
+    /** Reported back by the click event as decimal text; the 32-bit integer value of the
+     * text, 0 when it is none. */
     id: TextArg;
-    /** "&" marks the access key; "-" draws a separator. */
+    /** "&" marks the access key, "&&" is an ampersand; "-" draws a separator. */
     caption: string;
+    /** true/false in any letter case, or a number (0 is false). Default true. */
     enabled?: BooleanArg;
-    /** Name of an image file of the application. */
+    /** An archive entry of exactly this name ("app/img/open.png"), else a file beside the
+     * executable, else this path; PNG, JPEG, SVG, ICO, ... drawn at 16 by 16. */
     image?: string;
-    /** A submenu; an item with items is not clickable itself. */
+    /** A submenu (a real array); an item with items, even empty, is not clickable. */
     items?: MenuItem[];
   }
 
@@ -66,12 +73,15 @@ declare namespace Kru {
   }
 
   interface Menu {
-    /** Replaces the menu; `items` is the JSON text of a MenuItem array. */
+    /** Sets the menu; `items` is the JSON text of a MenuItem array. A non-empty array over a
+     * menu that has items keeps the old menu: set "[]" first to replace it. */
     setItems(args: { items: string }): Promise<true>;
     updateItem(args: MenuItemUpdate): Promise<true>;
   }
 
   interface TrayMenu extends Menu {
+    /** Shows the application's icon in the notification area; while it shows,
+     * window.setState "minimized" hides the window. */
     showIcon(): Promise<true>;
     hideIcon(): Promise<true>;
   }

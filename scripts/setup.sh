@@ -13,6 +13,7 @@ packages=(
   shared-mime-info media-types pkexec dbus-x11 at-spi2-core python3-dbusmock libglib2.0-bin
   libx11-dev
   fonts-dejavu-core locales
+  trayer
   g++-mingw-w64-x86-64 icoutils
   desktop-file-utils dpkg-dev
 )

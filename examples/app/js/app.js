@@ -137,3 +137,50 @@ tick();
 facts();
 render();
 listExports();
+
+// A menu bar and a tray icon. Minimizing while the icon shows hides the window; a click on
+// the icon brings it back.
+if (typeof window.kru === 'object') {
+  const logo = 'app/img/logo.svg';
+  let zoom = 1;
+  const zoomBy = (factor) => {
+    zoom = factor === 0 ? 1 : Math.min(3, Math.max(0.5, zoom * factor));
+    kru.window.setZoom({ factor: zoom });
+  };
+  const actions = {
+    1: () => $('note-title').focus(),
+    2: () => kru.window.setState({ state: 'minimized' }),
+    3: () => kru.app.close(),
+    4: () => zoomBy(1.1),
+    5: () => zoomBy(1 / 1.1),
+    6: () => zoomBy(0),
+    7: () => alert('Kestrune Notes: a web page packed into one executable.'),
+    11: () => kru.window.setState({ state: 'normal' }),
+    12: () => { kru.window.setState({ state: 'normal' }); $('note-title').focus(); },
+    13: () => kru.app.close(),
+  };
+  kru.events.onMainMenuItemClick = (id) => actions[id]?.();
+  kru.events.onTrayMenuItemClick = (id) => actions[id]?.();
+  kru.events.onTrayIconClick = () => kru.window.setState({ state: 'normal' });
+
+  kru.mainMenu.setItems({ items: JSON.stringify([
+    { id: 100, caption: '&Notes', items: [
+      { id: 1, caption: '&New note', image: logo },
+      { id: 0, caption: '-' },
+      { id: 2, caption: '&Hide to tray' },
+      { id: 3, caption: 'E&xit' },
+    ] },
+    { id: 200, caption: '&View', items: [
+      { id: 4, caption: 'Zoom &in' },
+      { id: 5, caption: 'Zoom &out' },
+      { id: 6, caption: '&Reset zoom' },
+    ] },
+    { id: 300, caption: '&Help', items: [{ id: 7, caption: '&About' }] },
+  ]) }).catch(() => {});
+  kru.trayMenu.setItems({ items: JSON.stringify([
+    { id: 11, caption: '&Show window' },
+    { id: 12, caption: '&New note', image: logo },
+    { id: 0, caption: '-' },
+    { id: 13, caption: 'E&xit' },
+  ]) }).then(() => kru.trayMenu.showIcon()).catch(() => {});
+}

@@ -1,0 +1,58 @@
+#pragma once
+// GTK menu items with the captions, access keys and images of a classic desktop menu:
+// "&" marks the access key, "&&" is a literal ampersand, a caption "-" is a separator line,
+// images are drawn at 16 by 16 logical pixels and greyed with a disabled item.
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace kru {
+
+// The caption in GTK's mnemonic form: "&" becomes "_", "&&" a literal "&", "_" stays literal.
+std::string MenuMnemonicCaption(std::string_view caption);
+bool IsMenuSeparatorCaption(std::string_view caption);
+
+// Decoded menu images, one per distinct content, for one scale factor at a time.
+class TMenuImageCache {
+ public:
+  TMenuImageCache() = default;
+  ~TMenuImageCache();
+  TMenuImageCache(const TMenuImageCache&) = delete;
+  TMenuImageCache& operator=(const TMenuImageCache&) = delete;
+
+  // The image drawn at 16 by 16 logical pixels for `scale`; nullptr when the bytes are no
+  // image GdkPixbuf reads (PNG, JPEG, SVG, ICO, ...). The cache keeps the surface.
+  cairo_surface_t* Surface(const std::shared_ptr<const std::string>& bytes, int scale);
+  void Clear();
+
+ private:
+  struct TKeyHash {
+    std::size_t operator()(const std::shared_ptr<const std::string>& key) const;
+  };
+  struct TKeyEqual {
+    bool operator()(const std::shared_ptr<const std::string>& a,
+                    const std::shared_ptr<const std::string>& b) const {
+      return *a == *b;
+    }
+  };
+  int FScale = 0;
+  std::unordered_map<std::shared_ptr<const std::string>, cairo_surface_t*, TKeyHash, TKeyEqual>
+      FSurfaces;
+};
+
+// A new menu item (a separator for "-"). `onActivate`, when given, runs on a click.
+GtkWidget* NewMenuItem(const std::string& caption, bool enabled, cairo_surface_t* image,
+                       std::function<void()> onActivate);
+// Changes an item made by NewMenuItem; false when it would have to turn into or out of a
+// separator (the caller makes a new item then).
+bool UpdateMenuItem(GtkWidget* item, const std::string& caption, bool enabled,
+                    cairo_surface_t* image);
+// The item's submenu, made on first use.
+GtkWidget* MenuItemSubmenu(GtkWidget* item);
+
+}  // namespace kru

@@ -1,0 +1,327 @@
+// The menu bar and the tray icon as a person meets them: a fixture application (app/) packed
+// with kestrune around the real runtime and engine, in a real window under its own display.
+// The page sets its menus at load and reports the replies in the document title, which the
+// window caption follows (App/DynamicAppTitle=1); click events put "<event> <id> <count>"
+// there. The tray tests run the application on a private session bus of their own.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "support/files.h"
+#include "support/windows.h"
+
+namespace kru {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using namespace test;
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+class Menus : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    env_ = {{"HOME", (dir_ / "home").string()},
+            {"XDG_DATA_HOME", (dir_ / "home/data").string()},
+            {"XDG_CACHE_HOME", (dir_ / "home/cache").string()},
+            {"XDG_CONFIG_HOME", (dir_ / "home/config").string()},
+            {"LANG", "C.UTF-8"}};
+  }
+  void TearDown() override {
+    app_.reset();
+    watcher_.reset();
+    bus_.reset();
+  }
+
+  fs::path Pack(const std::string& scenario) {
+    const fs::path project = dir_ / ("project-" + scenario);
+    fs::create_directories(project);
+    fs::copy(KRU_FIXTURE_APP_DIR, project / "site", fs::copy_options::recursive);
+    WriteAll(project / "site/scenario.js", "window.KRU_SCENARIO = \"" + scenario + "\";\n");
+    WriteAll(project / "kru.ini",
+             "[App]\r\nID=kru.test.menus\r\nName=Menus Test\r\nDirName=site\r\n"
+             "DynamicAppTitle=1\r\nWidth=640\r\nHeight=480\r\n");
+    const fs::path exe = dir_ / ("MenusApp-" + scenario);
+    int exitCode = -1;
+    const std::string output =
+        Capture({KRU_KESTRUNE_PATH, "pack", project.string(), "-o", exe.string(), "--runtime",
+                 KRU_RUNTIME_PATH, "--loader", KRU_LOADER_PATH},
+                &exitCode);
+    EXPECT_EQ(exitCode, 0) << output;
+    return exe;
+  }
+
+  // A private session bus, optionally with our StatusNotifierWatcher on it.
+  void StartBus(bool withWatcher) {
+    const fs::path socket = dir_ / "bus";
+    address_ = "unix:path=" + socket.string();
+    bus_ = std::make_unique<TProcess>(
+        std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--address=" + address_},
+        std::map<std::string, std::string>{});
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(socket); }, 20)) << "no bus";
+    env_["DBUS_SESSION_BUS_ADDRESS"] = address_;
+    if (!withWatcher) return;
+    watcher_ = std::make_unique<TProcess>(
+        std::vector<std::string>{KRU_WATCHER_PATH, (dir_ / "watcher.log").string()}, env_);
+    ASSERT_TRUE(WaitUntil([&] { return Has(WatcherLog(), "watching"); }, 20)) << "no watcher";
+  }
+  std::string WatcherLog() {
+    std::error_code ignored;
+    return fs::exists(dir_ / "watcher.log", ignored) ? ReadAll(dir_ / "watcher.log") : "";
+  }
+
+  // Starts the application and waits for the page's report.
+  json Start(const std::string& scenario) {
+    app_ = std::make_unique<TProcess>(std::vector<std::string>{Pack(scenario).string()}, env_);
+    WaitUntil([&] { return !Window().empty() || !app_->Running(); }, 90);
+    EXPECT_FALSE(Window().empty()) << "the application showed no window";
+    std::string caption;
+    WaitUntil(
+        [&] {
+          caption = Caption();
+          return caption.rfind("ready ", 0) == 0 || !app_->Running();
+        },
+        90);
+    if (caption.rfind("ready ", 0) != 0) {
+      ADD_FAILURE() << "the page did not report; caption: " << caption;
+      return json();
+    }
+    return json::parse(caption.substr(6), nullptr, false);
+  }
+
+  std::string Window() {
+    if (window_.empty()) {
+      const auto ids = FindWindows(".*", app_->Pid());
+      if (!ids.empty()) window_ = ids.front();
+    }
+    return window_;
+  }
+  std::string Caption() {
+    return Window().empty() ? "" : Trimmed(Capture({"xdotool", "getwindowname", Window()}));
+  }
+  bool WaitCaption(const std::string& caption, double seconds = 20) {
+    return WaitUntil([&] { return Caption() == caption; }, seconds);
+  }
+  bool Viewable() { return Has(Capture({"xwininfo", "-id", Window()}), "IsViewable"); }
+  bool Activate() {
+    return WaitUntil(
+        [&] {
+          Capture({"xdotool", "windowactivate", "--sync", Window()});
+          return Viewable() && Trimmed(Capture({"xdotool", "getactivewindow"})) == Window();
+        },
+        15);
+  }
+  void Key(const std::string& key) { Capture({"xdotool", "key", "--delay", "150", key}); }
+  void ClickAt(int x, int y) {
+    Capture({"xdotool", "mousemove", "--window", Window(), std::to_string(x), std::to_string(y),
+             "sleep", "0.3", "click", "1"});
+  }
+  // A method of the application's tray item, called as the tray host calls it.
+  std::string CallItem(const std::string& name, const std::string& path, const std::string& method,
+                       const std::vector<std::string>& args, int* exitCode = nullptr) {
+    std::vector<std::string> argv = {"gdbus", "call",          "--address", address_,   "--dest",
+                                     name,    "--object-path", path,        "--method", method};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Capture(argv, exitCode);
+  }
+
+  TTempDir dir_{"kru-menus"};
+  std::map<std::string, std::string> env_;
+  std::string address_;
+  std::unique_ptr<TProcess> bus_, watcher_, app_;
+  std::string window_;
+};
+
+TEST_F(Menus, MainMenuBarOpensWithMouseAndAccessKeysAndReportsClicks) {
+  json r = Start("mainMenu");
+  ASSERT_FALSE(r.is_null());
+  const json failures = {{"missing", {{"rejected", "Missing menu items"}}},
+                         {"updateEmpty", {{"rejected", "No menu items"}}},
+                         {"notJson", {{"rejected", "Wrong menu items JSON"}}},
+                         {"object", {{"rejected", "Wrong menu items JSON"}}},
+                         {"noCaption", {{"rejected", "Wrong menu item JSON"}}},
+                         {"notObject", {{"rejected", "Wrong menu item JSON"}}},
+                         {"badEnabled", {{"rejected", "Wrong menu item JSON"}}},
+                         {"afterBad", {{"rejected", "No menu items"}}},
+                         {"missingId", {{"rejected", "Missing item ID"}}},
+                         {"wrongId", {{"rejected", "Wrong item ID"}}},
+                         {"minusOne", {{"rejected", "Wrong item ID"}}},
+                         {"beyond", {{"rejected", "Wrong item ID"}}},
+                         {"badEnabled2", {{"rejected", "Wrong enabled value"}}}};
+  for (const auto& [key, expected] : failures.items()) EXPECT_EQ(r[key], expected) << key;
+  for (const char* key : {"first", "keeps", "empty", "set", "noSuchId", "update", "disable",
+                          "missingImage", "folderImage", "textImage"}) {
+    EXPECT_EQ(r[key], true) << key << ": " << r;
+  }
+
+  // The bar shows its images and the greyed item; a person can look at it.
+  ASSERT_TRUE(Activate());
+  Capture(
+      {"import", "-window", "root", (fs::path(::testing::TempDir()) / "menus-bar.png").string()});
+
+  // The mouse: File opens, Open is clicked.
+  ClickAt(20, 10);
+  ClickAt(40, 42);
+  EXPECT_TRUE(WaitCaption("main 11 1")) << Caption();
+
+  // Access keys through three levels: Alt+F, M(ore), D(eep), L(eaf).
+  ASSERT_TRUE(Activate());
+  for (const char* key : {"alt+f", "m", "d", "l"}) Key(key);
+  EXPECT_TRUE(WaitCaption("main 1311 2")) << Caption();
+
+  // The updated caption E&dit2 answers to Alt+D; the id "abc" is reported as 0.
+  ASSERT_TRUE(Activate());
+  for (const char* key : {"alt+d", "z"}) Key(key);
+  EXPECT_TRUE(WaitCaption("main 0 3")) << Caption();
+
+  // The disabled item and the submenu holder with an empty submenu report nothing.
+  ASSERT_TRUE(Activate());
+  for (const char* key : {"alt+f", "m"}) Key(key);
+  // The open menus show the separator, the images and the greyed item.
+  Capture(
+      {"import", "-window", "root", (fs::path(::testing::TempDir()) / "menus-open.png").string()});
+  for (const char* key : {"g", "Escape", "Escape", "Escape"}) Key(key);
+  ASSERT_TRUE(Activate());
+  for (const char* key : {"alt+f", "o"}) Key(key);
+  EXPECT_TRUE(WaitCaption("main 11 4")) << Caption();
+}
+
+TEST_F(Menus, HostileMenusAreAnsweredQuickly) {
+  json r = Start("hostile");
+  ASSERT_FALSE(r.is_null());
+  EXPECT_EQ(r["huge"], true);
+  EXPECT_EQ(r["deep"], (json{{"rejected", "Wrong menu items JSON"}}));
+  EXPECT_EQ(r["bigCaption"], true);
+  EXPECT_EQ(r["bigId"], true);
+  EXPECT_EQ(r["tray"], true);
+  EXPECT_EQ(r["hello"], "2025.20");
+}
+
+// The notification-area icon as a StatusNotifierItem: it registers with the watcher, its
+// menu layout follows the page, Activate and menu clicks reach the page, minimizing hides
+// the window until the icon is clicked, and hiding the icon unregisters it.
+TEST_F(Menus, TrayIconOnStatusNotifierWatcher) {
+  StartBus(true);
+  json r = Start("tray");
+  ASSERT_FALSE(r.is_null());
+  EXPECT_EQ(r, (json{{"set", true}, {"update", true}, {"show", true}, {"showAgain", true}}));
+  std::string item;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const std::string log = WatcherLog();
+        const auto at = log.find("registered ");
+        if (at == std::string::npos) return false;
+        item = Trimmed(log.substr(at + 11, log.find('\n', at) - at - 11));
+        return true;
+      },
+      20))
+      << WatcherLog();
+  EXPECT_EQ(WatcherLog().find("registered ", WatcherLog().find("registered ") + 1),
+            std::string::npos)
+      << "registered twice: " << WatcherLog();
+
+  const std::string layout =
+      CallItem(item, "/MenuBar", "com.canonical.dbusmenu.GetLayout", {"0", "--", "-1", "@as []"});
+  for (const char* part :
+       {"'label': <'_Minimize'>", "'type': <'separator'>", "'label': <'_Options'>",
+        "'children-display': <'submenu'>", "'label': <'_Loud'>", "'icon-data': <",
+        "'label': <'Off'>", "'enabled': <false>", "'label': <'_Hide icon'>"}) {
+    EXPECT_TRUE(Has(layout, part)) << part << " in " << layout;
+  }
+  EXPECT_TRUE(Has(CallItem(item, "/StatusNotifierItem", "org.freedesktop.DBus.Properties.Get",
+                           {"org.kde.StatusNotifierItem", "ToolTip"}),
+                  "Menus Test"));
+
+  CallItem(item, "/StatusNotifierItem", "org.kde.StatusNotifierItem.Activate", {"0", "0"});
+  EXPECT_TRUE(WaitCaption("icon - 1")) << Caption();
+
+  // Menu ids are the layout's: Minimize is 1, Options 3, Loud 4, Off 5, Hide icon 6.
+  CallItem(item, "/MenuBar", "com.canonical.dbusmenu.Event", {"5", "clicked", "<0>", "0"});
+  CallItem(item, "/MenuBar", "com.canonical.dbusmenu.Event", {"4", "clicked", "<0>", "0"});
+  EXPECT_TRUE(WaitCaption("tray 331 2")) << Caption();
+  // The page's update after that click shows in the exported menu.
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return Has(CallItem(item, "/MenuBar", "com.canonical.dbusmenu.GetLayout",
+                            {"5", "--", "0", "@as []"}),
+                   "{'label': <'On'>, 'enabled': <true>}");
+      },
+      20));
+  // The icon is the window's icon, or the runtime's default, in several sizes.
+  EXPECT_TRUE(Has(CallItem(item, "/StatusNotifierItem", "org.freedesktop.DBus.Properties.Get",
+                           {"org.kde.StatusNotifierItem", "IconPixmap"}),
+                  "(16, 16, [byte"));
+
+  // Minimize hides the window from the task list; a click on the icon brings it back.
+  CallItem(item, "/MenuBar", "com.canonical.dbusmenu.Event", {"1", "clicked", "<0>", "0"});
+  EXPECT_TRUE(WaitUntil([&] { return !Viewable(); }, 20)) << "the window is still mapped";
+  EXPECT_FALSE(Has(Prop("root", "_NET_CLIENT_LIST"), Window()));
+  CallItem(item, "/StatusNotifierItem", "org.kde.StatusNotifierItem.Activate", {"0", "0"});
+  EXPECT_TRUE(WaitUntil([&] { return Viewable(); }, 20)) << "the window did not come back";
+  EXPECT_TRUE(WaitCaption("icon - 4")) << Caption();
+
+  CallItem(item, "/MenuBar", "com.canonical.dbusmenu.Event", {"6", "clicked", "<0>", "0"});
+  EXPECT_TRUE(WaitUntil([&] { return Has(WatcherLog(), "unregistered " + item); }, 20))
+      << WatcherLog();
+}
+
+// Without a watcher the icon goes to the classic tray: a left click reaches the page, a right
+// click opens the menu.
+TEST_F(Menus, TrayIconInClassicTray) {
+  if (Capture({"sh", "-c", "command -v trayer"}).empty()) {
+    GTEST_SKIP() << "trayer is not installed: the classic tray cannot be tested here";
+  }
+  StartBus(false);
+  TProcess trayer({"trayer", "--edge", "top", "--align", "left", "--widthtype", "request",
+                   "--height", "32", "--iconspacing", "0"},
+                  env_);
+  std::string tray;
+  WaitUntil(
+      [&] {
+        tray = Trimmed(Capture({"sh", "-c", "xdotool search --class trayer | head -n1"}));
+        return !tray.empty();
+      },
+      20);
+  if (tray.empty()) GTEST_SKIP() << "trayer did not come up on this display";
+  json r = Start("tray");
+  ASSERT_FALSE(r.is_null());
+  EXPECT_EQ(r["show"], true);
+  const TGeometry before = Geometry(tray);
+  // The icon is docked when the tray grows to take it.
+  WaitUntil([&] { return Geometry(tray).Width > before.Width; }, 10);
+  const TGeometry at = Geometry(tray);
+  const std::string x = std::to_string(at.X + at.Width - 12);
+  const std::string y = std::to_string(at.Y + at.Height / 2);
+  Capture({"xdotool", "mousemove", "--sync", x, y, "click", "1"});
+  EXPECT_TRUE(WaitCaption("icon - 1")) << Caption();
+
+  // A right click opens the menu; its access key M(inimize) hides the window, and a left
+  // click on the icon brings it back.
+  bool minimized = false;
+  for (int attempt = 0; attempt < 4 && !minimized; ++attempt) {
+    Capture({"xdotool", "mousemove", "--sync", x, y, "click", "3", "sleep", "1", "key", "m"});
+    minimized = WaitCaption("tray 31 2", 5);
+  }
+  EXPECT_TRUE(minimized) << Caption();
+  EXPECT_TRUE(WaitUntil([&] { return !Viewable(); }, 20)) << "the window is still mapped";
+  Capture({"xdotool", "mousemove", "--sync", x, y, "click", "1"});
+  EXPECT_TRUE(WaitUntil([&] { return Viewable(); }, 20)) << "the window did not come back";
+  EXPECT_TRUE(WaitCaption("icon - 3")) << Caption();
+}
+
+}  // namespace
+}  // namespace kru
