@@ -135,10 +135,12 @@ TEST_F(BridgeModule, OnlyApplicationDocumentsReachNativeFunctions) {
       {"file://host/share/x.html", false},
       {"data:text/html,<p>", false},
   };
+  // Other documents are told at once that kru is not theirs, and no function runs for them.
   for (const auto& c : cases) {
     Post(std::string("{\"id\":10001,\"uuid\":\"") + kUuid + "\",\"data\":{}}", c.source);
-    EXPECT_EQ(browser.posted.size(), c.served ? 1u : 0u) << c.source;
-    browser.posted.clear();
+    EXPECT_EQ(TakeReply(), c.served ? Reply("\"2025.20\"")
+                                    : Reply("\"kru is not available to this page\"", false))
+        << c.source;
   }
 }
 
