@@ -14,6 +14,7 @@
 #include "shared/archive/zip_archive.h"
 #include "shared/exe_resources/app_icon.h"
 #include "shared/settings/mem_ini_file.h"
+#include "tools/appended_archive.h"
 #include "tools/printable_text.h"
 
 namespace kru {
@@ -52,24 +53,10 @@ TPackedApp ReadPackedApp(const fs::path& exePath) {
   if (TExeUtils::GetFileSizeOf(exePath) < 0 || fs::is_directory(exePath))
     throw std::runtime_error("No such file: \"" + exePath.string() + "\".");
   TExeUtils exe(exePath);
-  std::int64_t imageEnd = 0;
-  try {
-    imageEnd = exe.GetPEImageEnd();
-  } catch (const EExeError& e) {
-    throw std::runtime_error("\"" + exePath.string() + "\": " + e.what());
-  }
-  if (exe.GetExeFileSize() <= imageEnd)
-    throw std::runtime_error("\"" + exePath.string() + "\" carries no application archive.");
-  auto bytes = std::make_shared<TBytes>();
-  exe.GetZipFromExe(*bytes);
+  RequireAppendedArchive(exe);
   TZipArchive zip;
   zip.SetPassword(ArchivePassword());
-  try {
-    zip.SetStream(bytes);
-  } catch (const EZipError& e) {
-    throw std::runtime_error("\"" + exePath.string() +
-                             "\": the appended archive is damaged: " + e.what());
-  }
+  ReadAppendedArchive(exe, zip);
   std::string iniText;
   zip.ExtractToStream("kru.ini", iniText);
   TMemIniFile ini;

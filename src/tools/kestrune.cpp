@@ -28,6 +28,7 @@
 #include "shared/security/app_password.h"
 #include "shared/settings/mem_ini_file.h"
 #include "shared/strings/text_utils.h"
+#include "tools/appended_archive.h"
 #include "tools/ini_password.h"
 #include "tools/init_command.h"
 #include "tools/install_desktop.h"
@@ -334,24 +335,9 @@ int Pack(const TPackOptions& o) {
   return 0;
 }
 
-void RequireArchive(TExeUtils& exe) {
-  if (TExeUtils::GetFileSizeOf(exe.ExePath()) < 0) {
-    throw EFail("No such file: \"" + exe.ExePath().string() + "\".");
-  }
-  std::int64_t imageEnd = 0;
-  try {
-    imageEnd = exe.GetPEImageEnd();
-  } catch (const EExeError& e) {
-    throw EFail("\"" + exe.ExePath().string() + "\": " + e.what());
-  }
-  if (exe.GetExeFileSize() <= imageEnd) {
-    throw EFail("\"" + exe.ExePath().string() + "\" carries no application archive.");
-  }
-}
-
 int Extract(const fs::path& exePath, const fs::path& zipPath) {
   TExeUtils exe(exePath);
-  RequireArchive(exe);
+  RequireAppendedArchive(exe);
   TTempFile temp(zipPath, "");
   TProgress progress("Extracting");
   exe.OnProgressMax = [&](TExeUtils&, std::int64_t max) {
@@ -363,30 +349,18 @@ int Extract(const fs::path& exePath, const fs::path& zipPath) {
   exe.ExtractZipFromExe(temp.Path());
   progress.Done();
   // Only a readable archive is handed out.
-  auto bytes = std::make_shared<TBytes>();
-  exe.GetZipFromExe(*bytes);
   TZipArchive zip;
-  try {
-    zip.SetStream(bytes);
-  } catch (const EZipError& e) {
-    throw EFail("\"" + exePath.string() + "\": the appended archive is damaged: " + e.what());
-  }
+  ReadAppendedArchive(exe, zip);
   temp.RenameTo(zipPath);
   return 0;
 }
 
 int List(const fs::path& exePath) {
   TExeUtils exe(exePath);
-  RequireArchive(exe);
-  auto bytes = std::make_shared<TBytes>();
-  exe.GetZipFromExe(*bytes);
+  RequireAppendedArchive(exe);
   TZipArchive zip;
   zip.SetPassword(ArchivePassword());
-  try {
-    zip.SetStream(bytes);
-  } catch (const EZipError& e) {
-    throw EFail("\"" + exePath.string() + "\": the appended archive is damaged: " + e.what());
-  }
+  ReadAppendedArchive(exe, zip);
   for (const auto& entry : zip.Entries()) {
     std::cout << entry.Size << '\t' << (entry.Encrypted ? "" : "(not encrypted) ")
               << PrintableText(entry.Name) << '\n';
