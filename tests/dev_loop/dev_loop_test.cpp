@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <regex>
@@ -35,6 +36,32 @@ std::string Trimmed(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   return text;
 }
+
+// Added to every page of the Vite application: once the router has drawn and kru has
+// answered, follows the link to /users/7, reloads there, and reports what the reload shows
+// and where the application started.
+const char kRouteSteps[] = R"js((function () {
+  var timer = setInterval(function () {
+    var view = document.getElementById('view'), runtime = document.getElementById('runtime');
+    if (!view || !runtime || runtime.textContent === 'waiting') return;
+    var path = view.getAttribute('data-path'), step = sessionStorage.getItem('kru-step') || 'start';
+    if (step === 'start') {
+      sessionStorage.setItem('kru-step', 'pushed');
+      sessionStorage.setItem('kru-start', path);
+      document.querySelector('a[href="/users/7"]').click();
+    } else if (step === 'pushed' && path === '/users/7') {
+      sessionStorage.setItem('kru-step', 'reloaded');
+      clearInterval(timer);
+      location.reload();
+    } else if (step === 'reloaded') {
+      clearInterval(timer);
+      document.title = 'done ' + path + ' ' + view.textContent + ' ' + runtime.textContent +
+          ' from ' + sessionStorage.getItem('kru-start');
+    }
+  }, 100);
+})();)js";
+
+const std::string kRoutedCaption = "done /users/7 User 7 kru [0-9][0-9.]* from /";
 
 class DevLoop : public ::testing::Test {
  protected:
@@ -103,6 +130,29 @@ class DevLoop : public ::testing::Test {
 
   bool WaitLog(const fs::path& log, const std::string& part, double seconds = 30) {
     return WaitUntil([&] { return fs::exists(log) && Has(ReadAll(log), part); }, seconds);
+  }
+
+  // Packs the built application in `source` (kru.ini and dist/) with
+  // App/HistoryFallback=`fallback`, runs it, and returns the caption it settles on.
+  std::string CaptionAfterRoutes(const fs::path& source, const std::string& fallback,
+                                 const std::string& settled) {
+    const fs::path project = tmp_ / ("vite-" + fallback);
+    fs::create_directories(project);
+    fs::copy(source / "dist", project / "dist", fs::copy_options::recursive);
+    const std::string ini =
+        std::regex_replace(ReadAll(source / "kru.ini"), std::regex("HistoryFallback=1"),
+                           "HistoryFallback=" + fallback);
+    WriteAll(project / "kru.ini", ini);
+    WriteAll(project / "kru-webviewjs", kRouteSteps);
+    const fs::path exe = Pack(project);
+    const fs::path log = tmp_ / ("vite-" + fallback + ".log");
+    Start({exe.string()}, log);
+    const std::string caption =
+        WaitCaption([&](const std::string& c) { return std::regex_match(c, std::regex(settled)); });
+    EXPECT_TRUE(std::regex_match(caption, std::regex(settled))) << caption << "\n" << ReadAll(log);
+    processes_.clear();
+    WaitNoWindow(".*", 0, 20);
+    return caption;
   }
 
   TTempDir tmp_{"kru-dev-loop"};
@@ -219,41 +269,41 @@ TEST_F(DevLoop, CallFromAFrameThatIsNotTheApplicationsFailsAtOnce) {
       "frame rejected kru is not available to this page");
 }
 
-// A History API application built the way Vite builds one: with App/HistoryFallback=1 it
-// starts at its root, and a reload on a routed path shows that route; without it, a
-// missing page shows a plain "not found" page.
+// A Vite + React application, built by Vite from its lock file and committed built: with
+// App/HistoryFallback=1 it starts at its root, calls kru, and a reload on a routed path shows
+// that route; without it, a missing page shows a plain "not found" page.
 TEST_F(DevLoop, HistoryApiRoutesSurviveAReload) {
-  struct TCase {
-    std::string Fallback, Expected;
-  };
-  for (const TCase& c : {TCase{"1", "done /users/7 User 7"}, TCase{"0", "Not found"}}) {
+  const struct {
+    std::string Fallback, Settled;
+  } cases[] = {{"1", kRoutedCaption}, {"0", "Not found"}};
+  for (const auto& c : cases) {
     SCOPED_TRACE("HistoryFallback=" + c.Fallback);
-    const fs::path project = tmp_ / ("vite-" + c.Fallback);
-    fs::copy(KRU_VITE_FIXTURE_DIR, project, fs::copy_options::recursive);
-    std::string ini = ReadAll(project / "kru.ini");
-    ini = std::regex_replace(ini, std::regex("HistoryFallback=1"), "HistoryFallback=" + c.Fallback);
-    WriteAll(project / "kru.ini", ini);
-    // Added to every page: steps through the routes once the router has drawn.
-    WriteAll(
-        project / "kru-webviewjs",
-        "window.addEventListener('spa:rendered', function (e) {"
-        "  var step = sessionStorage.getItem('kru-step') || 'start';"
-        "  if (step === 'start') { sessionStorage.setItem('kru-step', 'pushed');"
-        "    setTimeout(function () { if (e.detail.path === '/') window.spaNavigate('/users/7');"
-        "                             else location.href = '/users/7'; }, 100); }"
-        "  else if (step === 'pushed' && e.detail.path === '/users/7') {"
-        "    sessionStorage.setItem('kru-step', 'reloaded');"
-        "    setTimeout(function () { location.reload(); }, 300); }"
-        "  else if (step === 'reloaded') document.title = 'done ' + e.detail.path + ' ' + "
-        "e.detail.view;"
-        "});");
-    const fs::path exe = Pack(project);
-    TProcess& app = Start({exe.string()}, tmp_ / ("vite-" + c.Fallback + ".log"));
-    EXPECT_EQ(WaitCaption(c.Expected), c.Expected);
-    processes_.clear();
-    (void)app;
-    WaitNoWindow(".*", 0, 20);
+    CaptionAfterRoutes(KRU_VITE_FIXTURE_DIR, c.Fallback, c.Settled);
   }
+}
+
+// The same application built afresh from its package-lock.json by npm, where npm and the
+// registry are at hand.
+TEST_F(DevLoop, RebuiltFromTheLockFileRoutesTheSame) {
+  if (Shell("command -v npm && command -v node").ExitCode != 0)
+    GTEST_SKIP() << "npm is not installed; the committed build is tested on its own";
+  if (Shell("timeout 5 npm ping --no-update-notifier").ExitCode != 0)
+    GTEST_SKIP() << "the npm registry does not answer; the committed build is tested on its own";
+  const fs::path fixture = KRU_VITE_FIXTURE_DIR;
+  const fs::path source = tmp_ / "vite-react";
+  fs::create_directories(source);
+  for (const char* file : {"package.json", "package-lock.json", "tsconfig.json", "vite.config.ts",
+                           "index.html", "kru.ini", "src"})
+    fs::copy(fixture / file, source / file, fs::copy_options::recursive);
+  const TRunResult build =
+      Shell("cd " + Quote(source.string()) +
+            " && timeout 100 npm ci --engine-strict --no-audit --no-fund --no-update-notifier"
+            " && npm run build");
+  if (build.ExitCode != 0 && Has(build.Output, "EBADENGINE"))
+    GTEST_SKIP() << "this Node.js is too old for the fixture's Vite:\n" << build.Output;
+  ASSERT_EQ(build.ExitCode, 0) << build.Output;
+  ASSERT_TRUE(fs::is_regular_file(source / "dist" / "index.html")) << build.Output;
+  CaptionAfterRoutes(source, "1", kRoutedCaption);
 }
 
 }  // namespace
