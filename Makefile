@@ -21,12 +21,16 @@ build: configure
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-# Tests without a time limit of their own get five minutes.
+# Tests without a time limit of their own get five minutes. SANITIZE_EXCLUDE, a ctest
+# regular expression, leaves tests out of this run (e.g. slow window tests whose code
+# paths the others already cover).
+SANITIZE_EXCLUDE ?=
 test-sanitize: setup
 	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DKRU_SANITIZE=ON -DKRU_BUILD_BENCH=OFF >/dev/null
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
-	@cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
+	@cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300 \
+	  $(if $(SANITIZE_EXCLUDE),-E '$(SANITIZE_EXCLUDE)')
 
 demo: build
 	@scripts/demo.sh $(BUILD_DIR)

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_goals.h"
 #include "bench_host.h"
 #include "shared/archive/zip_writer.h"
 
@@ -185,8 +186,9 @@ int main(int argc, char** argv) {
       "%d malformed messages:  %.1f ms, call afterwards answered: %s, "
       "resident memory %ld KiB -> %ld KiB\n",
       kMalformed, junk, after, rssBefore, rssAfter);
-  const bool pass =
-      bareMs > 0 && ratio <= 1.25 && std::string(ok) == "true" && std::string(after) == "true";
-  std::printf("%s\n", pass ? "PASS" : "FAIL");
-  return pass ? 0 : 1;
+  if (bareMs <= 0 || std::string(ok) != "true" || std::string(after) != "true") {
+    std::printf("FAILED: the bare round trip gave no time or a call went unanswered\n");
+    return 1;
+  }
+  return kru::bench::ReportGoals({{"kru.hello() within 1.25x the bare round trip", ratio <= 1.25}});
 }

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench_goals.h"
 #include "bench_host.h"
 #include "shared/archive/zip_writer.h"
 #include "shared/bridge/browser_external_module.h"
@@ -232,12 +233,16 @@ int main(int argc, char** argv) {
       kDirs * kFilesPerDir, list.Ms, list.Ms / findBest, list.Result.c_str(), directList,
       directList / findBest);
 
-  const bool pass = text.Ms > 0 && base64.Ms > 0 && list.Ms > 0 && sameText && sameBin &&
-                    text.Ms <= 2 * plainText && base64.Ms <= 2 * plainBin &&
-                    text.PeakGrowthKiB < 4 * payloadKiB && base64.PeakGrowthKiB < 4 * payloadKiB &&
-                    list.Ms <= 2 * findBest;
-  std::printf("%s\n", pass ? "PASS" : "FAIL");
+  const bool ran = text.Ms > 0 && base64.Ms > 0 && list.Ms > 0 && sameText && sameBin;
+  if (!ran) std::printf("FAILED: a phase gave no time or the files came out with other sizes\n");
   std::error_code ignored;
   fs::remove_all(dir, ignored);
-  return pass ? 0 : 1;
+  if (!ran) return 1;
+  return kru::bench::ReportGoals({
+      {"writeTextFile within 2x plain C++", text.Ms <= 2 * plainText},
+      {"decodeToFile within 2x plain C++", base64.Ms <= 2 * plainBin},
+      {"writeTextFile memory growth under 4x the payload", text.PeakGrowthKiB < 4 * payloadKiB},
+      {"decodeToFile memory growth under 4x the payload", base64.PeakGrowthKiB < 4 * payloadKiB},
+      {"listFiles within 2x find", list.Ms <= 2 * findBest},
+  });
 }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_goals.h"
 #include "bench_host.h"
 #include "shared/archive/zip_writer.h"
 
@@ -147,10 +148,17 @@ int main(int argc, char** argv) {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(),
         (kru::bench::ResidentKiB() - beforeKiB) / 1024.0);
   }
-  const bool pass = std::string(one.Ok) == "true" && std::string(five.Ok) == "true" &&
-                    peakFiveKiB - baseKiB < kGrowthGoalKiB && one.Max < kReplyGoalMs &&
-                    five.Max < kReplyGoalMs && one.Replies > 0 && five.Replies > 0;
-  std::printf("%s (goals: growth < %ld MB, replies < %.0f ms)\n", pass ? "PASS" : "FAIL",
-              kGrowthGoalKiB / 1024, kReplyGoalMs);
-  return pass ? 0 : 1;
+  if (std::string(one.Ok) != "true" || std::string(five.Ok) != "true" || one.Replies == 0 ||
+      five.Replies == 0) {
+    std::printf("FAILED: an entry came out incomplete or no bridge call was answered meanwhile\n");
+    return 1;
+  }
+  const std::string growthGoal =
+      "resident growth under " + std::to_string(kGrowthGoalKiB / 1024) + " MB";
+  const std::string replyGoal =
+      "bridge replies under " + std::to_string(static_cast<int>(kReplyGoalMs)) + " ms";
+  return kru::bench::ReportGoals({
+      {growthGoal.c_str(), peakFiveKiB - baseKiB < kGrowthGoalKiB},
+      {replyGoal.c_str(), one.Max < kReplyGoalMs && five.Max < kReplyGoalMs},
+  });
 }

@@ -54,7 +54,7 @@ class EdgeBrowserTest : public ::testing::Test {
       results_.push_back(hr);
       completedOnMainThread_ = g_main_context_is_owner(g_main_context_default());
     };
-    browser_->SetParent(GTK_CONTAINER(box_));
+    browser_->SetParent(box_);
     EXPECT_EQ(browser_->BrowserControlState(), State::Creating);
     EXPECT_TRUE(PumpUntil([this] { return !results_.empty(); }));
     return results_.empty() ? E_UNEXPECTED : results_.front();
@@ -75,7 +75,7 @@ TEST_F(EdgeBrowserTest, MissingLoaderReportsFailureOnTheMainThread) {
     results_.push_back(hr);
     completedOnMainThread_ = g_main_context_is_owner(g_main_context_default());
   };
-  browser_->SetParent(GTK_CONTAINER(box_));
+  browser_->SetParent(box_);
   WebView2LoaderPath = gLoader;
   ASSERT_TRUE(PumpUntil([this] { return !results_.empty(); }));
   EXPECT_EQ(results_, std::vector<HRESULT>{E_FAIL});
@@ -121,7 +121,7 @@ TEST_F(EdgeBrowserTest, CreatesNavigatesResizesAndCloses) {
   browser_->OnCreateWebViewCompleted = [this](TCustomEdgeBrowser&, HRESULT hr) {
     results_.push_back(hr);
   };
-  browser_->SetParent(GTK_CONTAINER(box_));
+  browser_->SetParent(box_);
   browser_->CreateWebView();  // a second request while creating does nothing
   ASSERT_TRUE(PumpUntil([this] { return !results_.empty(); }));
   ASSERT_EQ(results_, std::vector<HRESULT>{S_OK});

@@ -12,11 +12,8 @@ if(NOT IS_DIRECTORY "${ROOT}")
   message(FATAL_ERROR "No folder to check: '${ROOT}'")
 endif()
 
-# Files still waiting for the browser control to leave the toolkit behind; each one is
-# listed, but does not fail the check.
-set(WAITING
-  browser/edge_ex.h
-  browser/edge_ex.cpp)
+# Files that may not move yet: each one is listed, but does not fail the check.
+set(WAITING)
 
 set(HEADER_RE "^[ \t]*#[ \t]*include[ \t]*[<\"](gtk/|gdk/|gdk-pixbuf/|X11/|unistd\\.h|sys/|dirent\\.h|fcntl\\.h|dlfcn\\.h)")
 set(PROC_RE "/proc([^A-Za-z0-9_]|$)")

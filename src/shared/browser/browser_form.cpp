@@ -1,5 +1,7 @@
 #include "shared/browser/browser_form.h"
 
+#include <glib.h>
+
 #include <exception>
 #include <vector>
 
@@ -53,8 +55,7 @@ TBrowserForm::TBrowserForm() {
   };
   // Creation starts here and completes later on the main loop, after the
   // owner has set the properties.
-  // The control takes the frame's box as a container (the box is one).
-  browser.SetParent(reinterpret_cast<GtkContainer*>(FFrame.Widget()));
+  browser.SetParent(FFrame.Widget());
   FFrame.MoveToTop(browser.Widget());
 }
 

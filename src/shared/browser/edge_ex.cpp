@@ -1,7 +1,6 @@
 #include "shared/browser/edge_ex.h"
 
-#include <signal.h>
-#include <unistd.h>
+#include <glib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -10,24 +9,12 @@
 #include <thread>
 
 #include "platform/engine/loader_client.h"
+#include "platform/system/process_end.h"
 #include "shared/strings/text_utils.h"
 
 namespace kru {
 
 std::string WebView2LoaderPath;
-
-namespace {
-
-bool ProcessEnded(pid_t pid) {
-  if (::kill(pid, 0) != 0) return true;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return true;
-  const auto paren = line.rfind(')');
-  return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'Z';
-}
-
-}  // namespace
 
 HRESULT CreateCoreWebView2Environment(CreateEnvironmentCompletedHandler handler) {
   const engine::LoaderClient* loader = engine::LoaderClient::Load(WebView2LoaderPath);
@@ -52,38 +39,24 @@ struct TCustomEdgeBrowser::TShared {
   TCustomEdgeBrowser* Owner = nullptr;  // main thread only; nullptr once the control is gone
 };
 
-TCustomEdgeBrowser::TCustomEdgeBrowser() : FShared(std::make_shared<TShared>()) {
+TCustomEdgeBrowser::TCustomEdgeBrowser()
+    : FShared(std::make_shared<TShared>()),
+      FArea({.Resized = [this] { Resize(); },
+             .VisibilityChanged = [this](bool visible) { AreaVisibilityChanged(visible); },
+             .MinimizedChanged =
+                 [this](bool minimized) {
+                   HandleSysCommand(minimized ? SC_MINIMIZE : SC_RESTORE);
+                 }}) {
   FShared->Owner = this;
-  FWidget = gtk_layout_new(nullptr, nullptr);
-  g_object_ref_sink(FWidget);
-  gtk_widget_set_hexpand(FWidget, TRUE);
-  gtk_widget_set_vexpand(FWidget, TRUE);
-  gtk_widget_set_size_request(FWidget, 1, 1);
-  g_signal_connect(FWidget, "size-allocate", G_CALLBACK(OnSizeAllocate), this);
-  g_signal_connect(FWidget, "notify::visible", G_CALLBACK(OnVisibilityChanged), this);
-  g_signal_connect(FWidget, "hierarchy-changed", G_CALLBACK(OnHierarchyChanged), this);
 }
 
 TCustomEdgeBrowser::~TCustomEdgeBrowser() {
   CloseWebView();
   FShared->Owner = nullptr;
-  if (FToplevel && FToplevelStateHandler)
-    g_signal_handler_disconnect(FToplevel, FToplevelStateHandler);
-  g_signal_handlers_disconnect_by_data(FWidget, this);
-  if (GtkWidget* parent = gtk_widget_get_parent(FWidget))
-    gtk_container_remove(GTK_CONTAINER(parent), FWidget);
-  g_object_unref(FWidget);
 }
 
-void TCustomEdgeBrowser::SetParent(GtkContainer* parent) {
-  if (GtkWidget* current = gtk_widget_get_parent(FWidget)) {
-    if (current == GTK_WIDGET(parent)) return;
-    gtk_container_remove(GTK_CONTAINER(current), FWidget);
-  }
-  if (!parent) return;
-  gtk_container_add(parent, FWidget);
-  gtk_widget_show(FWidget);
-  CreateWebView();
+void TCustomEdgeBrowser::SetParent(TNativeWidget parent) {
+  if (FArea.PlaceIn(parent)) CreateWebView();
 }
 
 bool TCustomEdgeBrowser::RecordResultCode(HRESULT hr) {
@@ -186,7 +159,7 @@ HRESULT TCustomEdgeBrowser::CreateEnvironmentCompleted(HRESULT result,
     Queue([](TCustomEdgeBrowser& self) {
       std::weak_ptr<TShared> weak = self.FShared;
       const HRESULT hr = self.FWebViewEnvironment->CreateCoreWebView2Controller(
-          self.FWidget, [weak](HRESULT r, ICoreWebView2Controller* controller) {
+          self.FArea.Widget(), [weak](HRESULT r, ICoreWebView2Controller* controller) {
             if (auto shared = weak.lock(); shared && shared->Owner)
               return shared->Owner->CreateCoreWebView2ControllerCompleted(r, controller);
             return S_OK;
@@ -256,11 +229,7 @@ void TCustomEdgeBrowser::ReinitializeWebViewWithNewBrowser() {
 void TCustomEdgeBrowser::CloseBrowserProcess() {
   const std::uint32_t pid = BrowserProcessID();
   CloseWebView();
-  if (pid == 0 || pid == static_cast<std::uint32_t>(::getpid())) return;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
-  while (!ProcessEnded(static_cast<pid_t>(pid)) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  if (!ProcessEnded(static_cast<pid_t>(pid))) ::kill(static_cast<pid_t>(pid), SIGKILL);
+  EndProcessWithin(pid, std::chrono::milliseconds(2000));
 }
 
 bool TCustomEdgeBrowser::Navigate(const std::string& url) {
@@ -379,7 +348,7 @@ void TCustomEdgeBrowser::SubscribeToCDPEvent(const std::string& cdpEventName) {
 }
 
 void TCustomEdgeBrowser::SetFocus() {
-  gtk_widget_grab_focus(FWidget);
+  FArea.GrabFocus();
   if (FWebViewController) FWebViewController->MoveFocus(MoveFocusReason::Programmatic);
 }
 
@@ -401,8 +370,8 @@ void TCustomEdgeBrowser::HandleSysCommand(unsigned command) {
 
 void TCustomEdgeBrowser::Resize() {
   if (!FWebViewController) return;
-  const int width = gtk_widget_get_allocated_width(FWidget);
-  const int height = gtk_widget_get_allocated_height(FWidget);
+  const int width = FArea.Width();
+  const int height = FArea.Height();
   RECT bounds;
   bounds.right = static_cast<std::int32_t>(width * FSizeRatio);
   bounds.bottom = static_cast<std::int32_t>(height * FSizeRatio);
@@ -414,37 +383,8 @@ void TCustomEdgeBrowser::SetSizeRatio(double ratio) {
   Resize();
 }
 
-void TCustomEdgeBrowser::OnSizeAllocate(GtkWidget*, GdkRectangle*, gpointer self) {
-  static_cast<TCustomEdgeBrowser*>(self)->Resize();
-}
-
-void TCustomEdgeBrowser::OnVisibilityChanged(GtkWidget* widget, GParamSpec*, gpointer self) {
-  auto* browser = static_cast<TCustomEdgeBrowser*>(self);
-  if (browser->FWebViewController)
-    browser->FWebViewController->put_IsVisible(gtk_widget_get_visible(widget));
-}
-
-gboolean TCustomEdgeBrowser::OnToplevelStateEvent(GtkWidget*, GdkEventWindowState* event,
-                                                  gpointer self) {
-  if (event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) {
-    static_cast<TCustomEdgeBrowser*>(self)->HandleSysCommand(
-        (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) ? SC_MINIMIZE : SC_RESTORE);
-  }
-  return FALSE;
-}
-
-void TCustomEdgeBrowser::OnHierarchyChanged(GtkWidget* widget, GtkWidget*, gpointer self) {
-  auto* browser = static_cast<TCustomEdgeBrowser*>(self);
-  GtkWidget* toplevel = gtk_widget_get_toplevel(widget);
-  if (!gtk_widget_is_toplevel(toplevel)) toplevel = nullptr;
-  if (toplevel == browser->FToplevel) return;
-  if (browser->FToplevel && browser->FToplevelStateHandler)
-    g_signal_handler_disconnect(browser->FToplevel, browser->FToplevelStateHandler);
-  browser->FToplevel = toplevel;
-  browser->FToplevelStateHandler =
-      toplevel
-          ? g_signal_connect(toplevel, "window-state-event", G_CALLBACK(OnToplevelStateEvent), self)
-          : 0;
+void TCustomEdgeBrowser::AreaVisibilityChanged(bool visible) {
+  if (FWebViewController) FWebViewController->put_IsVisible(visible);
 }
 
 std::string TCustomEdgeBrowser::BrowserVersionInfo() {

@@ -1,9 +1,7 @@
 #pragma once
-// The browser control: one engine web view hosted in a GTK widget of ours.
+// The browser control: one engine web view hosted in an area of ours (TBrowserArea).
 // The engine is reached only through the loader library, which is dlopen()ed
 // from WebView2LoaderPath; nothing here links the engine itself.
-
-#include <gtk/gtk.h>
 
 #include <cstdint>
 #include <functional>
@@ -14,6 +12,8 @@
 #include <string>
 
 #include "platform/engine/webview2.h"
+#include "platform/ui/browser_area.h"
+#include "platform/ui/native_handle.h"
 
 namespace kru {
 
@@ -106,12 +106,12 @@ class TCustomEdgeBrowser {
   TCustomEdgeBrowser(const TCustomEdgeBrowser&) = delete;
   TCustomEdgeBrowser& operator=(const TCustomEdgeBrowser&) = delete;
 
-  // The control's window: a GtkLayout that expands to fill what it is placed
-  // in; the web view sits inside it.
-  GtkWidget* Widget() const { return FWidget; }
-  // Places the control in `parent` (nullptr takes it out) and, with a parent,
-  // starts creating the web view.
-  void SetParent(GtkContainer* parent);
+  // The control's window: it expands to fill what it is placed in; the web view sits
+  // inside it.
+  TNativeWidget Widget() const { return FArea.Widget(); }
+  // Places the control in the container `parent` (nullptr takes it out) and, with a
+  // parent, starts creating the web view.
+  void SetParent(TNativeWidget parent);
 
   void CreateWebView();
   void CloseWebView();
@@ -228,10 +228,7 @@ class TCustomEdgeBrowser {
   ICoreWebView2Settings* RequireSettings();
   bool GetSetting(HRESULT (ICoreWebView2Settings::*getter)(bool*));
   void PutSetting(HRESULT (ICoreWebView2Settings::*setter)(bool), bool value);
-  static void OnSizeAllocate(GtkWidget*, GdkRectangle*, gpointer self);
-  static void OnVisibilityChanged(GtkWidget*, GParamSpec*, gpointer self);
-  static gboolean OnToplevelStateEvent(GtkWidget*, GdkEventWindowState*, gpointer self);
-  static void OnHierarchyChanged(GtkWidget*, GtkWidget* previous, gpointer self);
+  void AreaVisibilityChanged(bool visible);
 
   TBrowserControlState FBrowserControlState = TBrowserControlState::NotCreated;
   ComPtr<ICoreWebView2Environment> FWebViewEnvironment;
@@ -254,9 +251,8 @@ class TCustomEdgeBrowser {
 #undef KRU_EDGE_EVENT
   std::map<std::string, EventRegistrationToken> FDevToolsProtocolEventReceivedTokenMap;
 
-  GtkWidget* FWidget = nullptr;
-  GtkWidget* FToplevel = nullptr;
-  gulong FToplevelStateHandler = 0;
+  // Last, so that it goes first: its notifications reach a control still whole.
+  TBrowserArea FArea;
 };
 
 // The control as forms place it; it adds no behaviour.

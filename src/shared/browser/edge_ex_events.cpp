@@ -199,17 +199,12 @@ HRESULT TCustomEdgeBrowser::EngineAcceleratorKeyPressed(
       !RecordResultCode(a->get_KeyEventLParam(&lParam)))
     return S_OK;
   a->get_Modifiers(&modifiers);
-  GtkWidget* toplevel = gtk_widget_get_toplevel(FWidget);
-  if (!toplevel || !gtk_widget_is_toplevel(toplevel)) return S_OK;
   if (kind != KeyEventKind::KeyDown && kind != KeyEventKind::SystemKeyDown) return S_OK;
-  const guint keyval = engine::KeyvalFromVirtualKey(key);
+  const unsigned keyval = engine::KeyvalFromVirtualKey(key);
   if (!keyval) return S_OK;
-  unsigned mask = 0;
-  if (modifiers & 1) mask |= GDK_SHIFT_MASK;
-  if (modifiers & 2) mask |= GDK_CONTROL_MASK;
-  if (modifiers & 4) mask |= GDK_MOD1_MASK;
-  // The window's shortcuts (its accelerator groups) win over the page.
-  if (gtk_accel_groups_activate(G_OBJECT(toplevel), keyval, static_cast<GdkModifierType>(mask)))
+  // The window's shortcuts win over the page.
+  if (FArea.ActivateWindowShortcut(keyval, (modifiers & 1) != 0, (modifiers & 2) != 0,
+                                   (modifiers & 4) != 0))
     a->put_Handled(true);
   return S_OK;
 }
