@@ -1,7 +1,6 @@
 // Web messages too large for the message channel: the application's documents post them
 // to the environment's secret bridge path, and the response carries the messages the
 // handlers posted while they ran, in place of delivering them to the frame.
-#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,20 +13,22 @@ namespace kru::engine {
 
 namespace {
 
-// The body as one string, read without an intermediate copy.
+// The body as one string: read straight into place when its length is known.
 std::string ReadBody(GInputStream* stream, goffset expected) {
   std::string out;
   if (!stream) return out;
-  if (expected > 0) out.reserve(static_cast<std::size_t>(expected));
-  std::size_t used = 0;
-  while (true) {
-    if (out.size() - used < 65536) out.resize(std::max<std::size_t>(out.size() * 2, used + 65536));
-    const gssize n =
-        g_input_stream_read(stream, out.data() + used, out.size() - used, nullptr, nullptr);
-    if (n <= 0) break;
-    used += static_cast<std::size_t>(n);
+  if (expected > 0) {
+    out.resize(static_cast<std::size_t>(expected));
+    gsize got = 0;
+    g_input_stream_read_all(stream, out.data(), out.size(), &got, nullptr, nullptr);
+    out.resize(got);
+    if (got < static_cast<gsize>(expected)) return out;
   }
-  out.resize(used);
+  char buffer[65536];
+  gssize n;
+  while ((n = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr)) > 0) {
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
   return out;
 }
 
