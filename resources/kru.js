@@ -8,6 +8,9 @@
 
   var pending = new Map();
   var listening = false;
+  // Requests whose JSON text is longer go to the runtime as one HTTP body instead of a
+  // message, which the engine would copy several times on the way.
+  var LARGE_REQUEST = 256 * 1024;
 
   function makeUuid() {
     return "xxxxxxxx-xxxx-4xxx-yxxx-xxxxxxxxxxxx".replace(/[xy]/g, function (c) {
@@ -47,8 +50,20 @@
         listening = true;
       }
       pending.set(uuid, { resolve: resolve, reject: reject });
+      var message = { id: funcID, uuid: uuid, data: args };
       try {
-        webview.postMessage({ id: funcID, uuid: uuid, data: args });
+        var json = typeof webview.postLargeMessage === "function" ? JSON.stringify(message) : "";
+        if (json && json.length > LARGE_REQUEST) {
+          // The replies come back with the response and settle the call as a posted one
+          // would; a request that never reached the runtime fails the call.
+          webview.postLargeMessage(json).catch(function (error) {
+            if (pending.delete(uuid)) {
+              reject(error && error.message ? error.message : String(error));
+            }
+          });
+        } else {
+          webview.postMessage(message);
+        }
       } catch (error) {
         pending.delete(uuid);
         throw error;

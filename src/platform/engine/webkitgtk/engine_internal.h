@@ -91,6 +91,10 @@ class Environment final : public RefCounted<ICoreWebView2Environment> {
   // Path prefix that lets the application's documents read web responses without CORS
   // headers: "/kru-cors-<secret of this environment>".
   const std::string& corsPath() const { return corsPath_; }
+  // Path of the application scheme to which the application's documents post requests too
+  // large for the message channel: "/kru-bridge-<secret of this environment>"; empty when
+  // there is none.
+  const std::string& bridgePath() const { return bridgePath_; }
 
  private:
   Environment() = default;
@@ -101,6 +105,7 @@ class Environment final : public RefCounted<ICoreWebView2Environment> {
   std::string userDataFolder_;
   BrowserArguments args_;
   std::string corsPath_;
+  std::string bridgePath_;
 };
 
 class Settings;
@@ -113,6 +118,10 @@ class WebViewHost final : public RefCounted<ICoreWebView2Controller, ICoreWebVie
 
   // Answers a request of the application scheme (called by the environment).
   void HandleSchemeRequest(WebKitURISchemeRequest* request);
+  // Answers a request posted to the environment's bridge path: the body is a web message,
+  // the response the messages posted while the handlers ran. False when the request does
+  // not name the bridge path.
+  bool AnswerBridgeRequest(WebKitURISchemeRequest* request, const std::string& engineUri);
   void ApplySettings();
 
   // ICoreWebView2Controller
@@ -260,6 +269,8 @@ class WebViewHost final : public RefCounted<ICoreWebView2Controller, ICoreWebVie
   bool fullScreen_ = false;
   std::uint32_t webProcessId_ = 0;
   std::uint64_t replyFrame_ = 0;  // while WebMessageReceived runs: the frame that sent it
+  // While a bridge request's handlers run: the messages they post, for its response.
+  std::vector<std::string>* replyCapture_ = nullptr;
   struct OpeningNote {
     std::string uri;  // public form, without query and fragment
     gint64 time;      // monotonic, microseconds

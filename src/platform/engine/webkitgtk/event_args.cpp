@@ -6,6 +6,9 @@ namespace kru::engine {
 
 HRESULT WebMessageReceivedArgs::TryGetWebMessageAsString(std::string* v) {
   if (!v) return E_POINTER;
+  // Only a JSON string is read (a large object is not parsed just to learn that).
+  const auto first = json_.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos || json_[first] != '"') return E_INVALIDARG;
   auto parsed = nlohmann::json::parse(json_, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_string()) return E_INVALIDARG;
   *v = parsed.get<std::string>();

@@ -249,9 +249,14 @@ ComPtr<Environment> Environment::Create(const std::string& userDataFolder,
   // removes before the request leaves; no other document learns the prefix.
   if (const std::string token = RandomToken(); !token.empty()) {
     env->corsPath_ = "/kru-cors-" + token;
-    webkit_web_context_set_web_extensions_initialization_user_data(
-        env->context_, g_variant_new("(s)", env->corsPath_.c_str()));
   }
+  // Requests too large for the message channel are posted by the application's documents
+  // to a path of the application scheme that only they learn.
+  if (const std::string token = RandomToken(); !token.empty()) {
+    env->bridgePath_ = "/kru-bridge-" + token;
+  }
+  webkit_web_context_set_web_extensions_initialization_user_data(
+      env->context_, g_variant_new("(ss)", env->corsPath_.c_str(), env->bridgePath_.c_str()));
   webkit_web_context_set_cache_model(env->context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   *hr = S_OK;
   return env;

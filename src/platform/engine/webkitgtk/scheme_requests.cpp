@@ -17,6 +17,7 @@ void WebViewHost::HandleSchemeRequest(WebKitURISchemeRequest* request) {
     g_error_free(error);
     return;
   }
+  if (AnswerBridgeRequest(request, engineUri)) return;
   const WebResourceContext context = engineUri == pendingNavigationUri_
                                          ? WebResourceContext::Document
                                          : GuessResourceContext(engineUri);

@@ -32,10 +32,17 @@ constexpr const char* kMainFrameKey = "kru-main-frame";
 // the view lets their requests to web servers pass without CORS headers.
 // noteOpen, given to the application's own documents only, tells the view which
 // window the document asks window.open for.
-constexpr const char* kChannelScript = R"JS((function (post, corsPath, noteOpen) {
+// bridgePath, also for the application's documents only, is the path of the application
+// scheme to which postLargeMessage(json) posts a message too large for post(); the
+// response lists the host's replies, which arrive as if posted.
+constexpr const char* kChannelScript = R"JS((function (post, corsPath, noteOpen, bridgePath) {
   'use strict';
   var target = new EventTarget();
-  var webview = Object.freeze({
+  var nativeFetch = typeof window.fetch === 'function' ? window.fetch : null;
+  var deliver = function (data) {
+    target.dispatchEvent(new MessageEvent('message', { data: data }));
+  };
+  var members = {
     postMessage: function (message) {
       if (arguments.length < 1) throw new TypeError('postMessage: a message is required');
       var json = JSON.stringify(message);
@@ -48,7 +55,24 @@ constexpr const char* kChannelScript = R"JS((function (post, corsPath, noteOpen)
     removeEventListener: function (type, listener, options) {
       target.removeEventListener(type, listener, options);
     }
-  });
+  };
+  if (bridgePath && nativeFetch) {
+    var bridgeUrl = 'kru-app://app' + bridgePath;
+    members.postLargeMessage = function (json) {
+      if (typeof json !== 'string') throw new TypeError('postLargeMessage: JSON text is required');
+      return nativeFetch.call(window, bridgeUrl, {
+        method: 'POST', body: json, cache: 'no-store', credentials: 'same-origin',
+        referrerPolicy: 'same-origin', headers: { 'Content-Type': 'application/json' }
+      }).then(function (response) {
+        if (!response.ok) throw new Error('The runtime refused the message (' + response.status + ')');
+        return response.text();
+      }).then(function (text) {
+        var replies = JSON.parse(text);
+        for (var i = 0; i < replies.length; i++) deliver(replies[i]);
+      });
+    };
+  }
+  var webview = Object.freeze(members);
   if (typeof window.chrome !== 'object' || window.chrome === null) window.chrome = {};
   // fetch() and XMLHttpRequest refuse file: URLs before any request is made: give
   // them the application address that file:/// stands for. Web addresses asked for by
@@ -64,8 +88,7 @@ constexpr const char* kChannelScript = R"JS((function (post, corsPath, noteOpen)
     parsed.pathname = corsPath + parsed.pathname;
     return parsed.href;
   };
-  if (typeof window.fetch === 'function') {
-    var nativeFetch = window.fetch;
+  if (nativeFetch) {
     window.fetch = function (input, init) {
       if (typeof input === 'string') input = appUrl(input);
       else if (input instanceof URL) input = appUrl(input.href);
@@ -93,12 +116,18 @@ constexpr const char* kChannelScript = R"JS((function (post, corsPath, noteOpen)
   return function (json) {
     var data;
     try { data = JSON.parse(json); } catch (e) { return; }
-    target.dispatchEvent(new MessageEvent('message', { data: data }));
+    deliver(data);
   };
 }))JS";
 
 // "/kru-cors-<secret>", given by the view's environment; empty when it gave none.
 std::string& CorsPath() {
+  static std::string path;
+  return path;
+}
+
+// "/kru-bridge-<secret>", given by the view's environment; empty when it gave none.
+std::string& BridgePath() {
   static std::string path;
   return path;
 }
@@ -281,11 +310,16 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
                            : jsc_value_new_null(context);
   JSCValue* noteOpen = appDocument ? BoundFunction(context, page, frame, G_CALLBACK(NoteOpening))
                                    : jsc_value_new_null(context);
+  JSCValue* bridgePath = appDocument && !BridgePath().empty()
+                             ? jsc_value_new_string(context, BridgePath().c_str())
+                             : jsc_value_new_null(context);
   JSCValue* dispatch = nullptr;
   if (factory && jsc_value_is_function(factory)) {
-    dispatch = jsc_value_function_call(factory, JSC_TYPE_VALUE, post, JSC_TYPE_VALUE, corsPath,
-                                       JSC_TYPE_VALUE, noteOpen, G_TYPE_NONE);
+    dispatch =
+        jsc_value_function_call(factory, JSC_TYPE_VALUE, post, JSC_TYPE_VALUE, corsPath,
+                                JSC_TYPE_VALUE, noteOpen, JSC_TYPE_VALUE, bridgePath, G_TYPE_NONE);
   }
+  g_object_unref(bridgePath);
   g_object_unref(noteOpen);
   g_object_unref(corsPath);
   if (appDocument) WatchOpeningLinks(page, frame);
@@ -385,10 +419,12 @@ extern "C" __attribute__((visibility("default"))) void
 webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
                                                const GVariant* userData) {
   auto* data = const_cast<GVariant*>(userData);
-  if (data && g_variant_is_of_type(data, G_VARIANT_TYPE("(s)"))) {
-    const char* path = nullptr;
-    g_variant_get(data, "(&s)", &path);
-    CorsPath() = path ? path : "";
+  if (data && g_variant_is_of_type(data, G_VARIANT_TYPE("(ss)"))) {
+    const char* cors = nullptr;
+    const char* bridge = nullptr;
+    g_variant_get(data, "(&s&s)", &cors, &bridge);
+    CorsPath() = cors ? cors : "";
+    BridgePath() = bridge ? bridge : "";
   }
   kru::engine::PrepareAppMediaSource();
   g_signal_connect(extension, "page-created", G_CALLBACK(OnPageCreated), nullptr);

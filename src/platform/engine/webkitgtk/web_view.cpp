@@ -160,6 +160,10 @@ HRESULT WebViewHost::PostWebMessageAsJson(const std::string& webMessageAsJson) {
   if (closed()) return E_INVALID_STATE;
   if (!nlohmann::json::accept(webMessageAsJson)) return E_INVALIDARG;
   if (!settings_->webMessage) return S_OK;
+  if (replyCapture_) {
+    replyCapture_->push_back(webMessageAsJson);
+    return S_OK;
+  }
   webkit_web_view_send_message_to_page(
       view_,
       webkit_user_message_new(kMsgPost, g_variant_new("(ts)", static_cast<guint64>(replyFrame_),
