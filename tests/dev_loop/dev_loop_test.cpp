@@ -205,12 +205,16 @@ TEST_F(DevLoop, UrlGrantsTheBridgeToTheDevelopmentServer) {
                                    " && exec python3 -u -m http.server 0 --bind 127.0.0.1 >" +
                                    Quote(serverLog.string()) + " 2>&1"},
       env_));
-  std::smatch port;
+  // The port is copied out while the log text it was found in still lives.
+  std::string port;
   ASSERT_TRUE(WaitUntil([&] {
     const std::string text = fs::exists(serverLog) ? ReadAll(serverLog) : "";
-    return std::regex_search(text, port, std::regex("port ([0-9]+)"));
+    std::smatch match;
+    if (!std::regex_search(text, match, std::regex("port ([0-9]+)"))) return false;
+    port = match[1].str();
+    return true;
   })) << "the test server did not start";
-  const std::string origin = "http://127.0.0.1:" + port[1].str();
+  const std::string origin = "http://127.0.0.1:" + port;
 
   const fs::path project = Project("url-app", "", {{"index.html", "<title>packed page</title>"}});
   const fs::path log = tmp_ / "run.log";
