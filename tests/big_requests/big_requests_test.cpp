@@ -9,15 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <vector>
 
 #include "support/files.h"
+#include "support/packed_app.h"
 #include "support/process.h"
 #include "support/windows.h"
 
@@ -28,16 +26,6 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using namespace test;
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteText(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
 class BigRequests : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -47,28 +35,16 @@ class BigRequests : public ::testing::Test {
     work_ = dir_ / "work";
     fs::create_directories(work_);
     fs::create_directories(dir_ / "home");
-    const fs::path project = dir_ / "project";
-    fs::create_directories(project);
-    fs::copy(KRU_FIXTURE_APP_DIR, project / "site", fs::copy_options::recursive);
-    WriteText(project / "kru.ini",
-              "[App]\r\nID=kru.test.bigrequests\r\nName=Large Requests\r\nDirName=site\r\n"
-              "DynamicAppTitle=1\r\nWidth=640\r\nHeight=480\r\n");
     const fs::path exe = dir_ / "BigApp";
-    int exitCode = -1;
-    const std::string output =
-        Capture({KRU_KESTRUNE_PATH, "pack", project.string(), "-o", exe.string(), "--runtime",
-                 KRU_RUNTIME_PATH, "--loader", KRU_LOADER_PATH},
-                &exitCode);
-    ASSERT_EQ(exitCode, 0) << output;
-    const fs::path home = dir_ / "home";
-    std::map<std::string, std::string> env = {{"HOME", home.string()},
-                                              {"TMPDIR", work_.string()},
-                                              {"XDG_DATA_HOME", (home / "data").string()},
-                                              {"XDG_CACHE_HOME", (home / "cache").string()},
-                                              {"XDG_CONFIG_HOME", (home / "config").string()},
-                                              {"LANG", "C.UTF-8"},
-                                              {"UNSET:LC_ALL", ""}};
-    process_ = std::make_unique<TProcess>(std::vector<std::string>{exe.string()}, env);
+    const TRunResult packed =
+        PackApp({"[App]\r\nID=kru.test.bigrequests\r\nName=Large Requests\r\nDirName=site\r\n"
+                 "DynamicAppTitle=1\r\nWidth=640\r\nHeight=480\r\n",
+                 KRU_FIXTURE_APP_DIR},
+                exe);
+    ASSERT_EQ(packed.ExitCode, 0) << packed.Output;
+    auto env = HomeEnvironment(dir_ / "home");
+    env["TMPDIR"] = work_.string();
+    process_ = StartApp(exe, env);
   }
 
   void TearDown() override {

@@ -6,6 +6,7 @@
 
 #include "exe_resources/ico_builder.h"
 #include "support/files.h"
+#include "support/packed_app.h"
 #include "support/png.h"
 #include "support/process.h"
 #include "support/windows.h"
@@ -14,8 +15,6 @@ namespace kru {
 namespace {
 
 namespace fs = std::filesystem;
-using test::Quote;
-using test::Shell;
 
 // The icon property as numbers: width, height, then one ARGB pixel after another.
 std::string IconNumbers(const std::string& window) {
@@ -36,25 +35,19 @@ TEST(AppIcon, PackedIconIsTheWindowIcon) {
   for (const auto& icon : icons) {
     SCOPED_TRACE(icon.File);
     test::TTempDir dir("kru-appicon");
-    const fs::path project = dir / "project";
-    test::WriteAll(project / "kru.ini",
-                   "[App]\r\nID=com.kestrune.appicon\r\nName=Icon Test\r\nDirName=site\r\n"
-                   "Width=400\r\nHeight=300\r\n");
-    test::WriteAll(project / "site" / "index.html", "<!doctype html><title>Icon</title>icon");
     test::WriteAll(dir / icon.File, icon.Bytes);
     const fs::path exe = dir / "IconTest";
     const auto packed =
-        Shell(Quote(KRU_KESTRUNE_PATH) + " pack " + Quote(project.string()) + " -o " +
-              Quote(exe.string()) + " --runtime " + Quote(KRU_RUNTIME_PATH) + " --loader " +
-              Quote(KRU_LOADER_PATH) + " --icon " + Quote((dir / icon.File).string()));
+        test::PackApp({"[App]\r\nID=com.kestrune.appicon\r\nName=Icon Test\r\nDirName=site\r\n"
+                       "Width=400\r\nHeight=300\r\n",
+                       {},
+                       {{"site/index.html", "<!doctype html><title>Icon</title>icon"}},
+                       {"--icon", (dir / icon.File).string()}},
+                      exe);
     ASSERT_EQ(packed.ExitCode, 0) << packed.Output;
 
-    const std::string home = (dir / "home").string();
-    fs::create_directories(home);
-    test::TProcess app({exe.string()}, {{"HOME", home},
-                                        {"XDG_DATA_HOME", home + "/.local/share"},
-                                        {"XDG_CACHE_HOME", home + "/.cache"},
-                                        {"XDG_CONFIG_HOME", home + "/.config"}});
+    fs::create_directories(dir / "home");
+    const auto app = test::StartApp(exe, test::HomeEnvironment(dir / "home"));
     const std::string window = test::WaitWindow("Icon Test", 0, 90);
     ASSERT_FALSE(window.empty()) << "no main window";
     const std::string size = std::to_string(icon.Size);

@@ -9,9 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -19,6 +17,7 @@
 #include <vector>
 
 #include "support/files.h"
+#include "support/packed_app.h"
 #include "support/windows.h"
 
 namespace kru {
@@ -33,16 +32,6 @@ std::string Trimmed(std::string text) {
   return text;
 }
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteText(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
 class FilesBridge : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -55,23 +44,18 @@ class FilesBridge : public ::testing::Test {
     fs::create_directories(home_ / "config");
     fs::create_directories(home_ / "Docs");
     // The documents folder comes from the XDG user directories; the desktop falls back.
-    WriteText(home_ / "config" / "user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n");
+    WriteAll(home_ / "config" / "user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n");
     exe_ = Pack();
-    WriteText(dir_ / "index.html", "beside the executable");
+    WriteAll(dir_ / "index.html", "beside the executable");
     // The page runs the dialog steps when the work folder holds "dialogs".
     if (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())
             .find("Dialogs") != std::string::npos) {
-      WriteText(work_ / "dialogs", "");
+      WriteAll(work_ / "dialogs", "");
     }
-    std::map<std::string, std::string> env = {{"HOME", home_.string()},
-                                              {"TMPDIR", work_.string()},
-                                              {"XDG_DATA_HOME", (home_ / "data").string()},
-                                              {"XDG_CACHE_HOME", (home_ / "cache").string()},
-                                              {"XDG_CONFIG_HOME", (home_ / "config").string()},
-                                              {"GTK_USE_PORTAL", "0"},
-                                              {"LANG", "C.UTF-8"},
-                                              {"UNSET:LC_ALL", ""}};
-    process_ = std::make_unique<TProcess>(std::vector<std::string>{exe_.string()}, env);
+    auto env = HomeEnvironment(home_);
+    env["TMPDIR"] = work_.string();
+    env["GTK_USE_PORTAL"] = "0";
+    process_ = StartApp(exe_, env);
     WaitUntil([&] { return !Window().empty() || !process_->Running(); }, 90);
     ASSERT_FALSE(Window().empty()) << "the application showed no window";
   }
@@ -83,19 +67,13 @@ class FilesBridge : public ::testing::Test {
   }
 
   fs::path Pack() {
-    const fs::path project = dir_ / "project";
-    fs::create_directories(project);
-    fs::copy(KRU_FIXTURE_APP_DIR, project / "site", fs::copy_options::recursive);
-    WriteText(project / "kru.ini",
-              "[App]\r\nID=kru.test.files\r\nName=Files Test\r\nDirName=site\r\n"
-              "DynamicAppTitle=1\r\nWidth=640\r\nHeight=480\r\n");
     const fs::path exe = dir_ / "FilesApp";
-    int exitCode = -1;
-    const std::string output =
-        Capture({KRU_KESTRUNE_PATH, "pack", project.string(), "-o", exe.string(), "--runtime",
-                 KRU_RUNTIME_PATH, "--loader", KRU_LOADER_PATH},
-                &exitCode);
-    EXPECT_EQ(exitCode, 0) << output;
+    const TRunResult packed =
+        PackApp({"[App]\r\nID=kru.test.files\r\nName=Files Test\r\nDirName=site\r\n"
+                 "DynamicAppTitle=1\r\nWidth=640\r\nHeight=480\r\n",
+                 KRU_FIXTURE_APP_DIR},
+                exe);
+    EXPECT_EQ(packed.ExitCode, 0) << packed.Output;
     return exe;
   }
 
@@ -241,7 +219,7 @@ TEST_F(FilesBridge, PageUsesEveryFileFolderAndBase64Function) {
     }
   };
   // The listing was taken before b.bin was deleted.
-  WriteText(work_ / "tree" / "sub" / "b.bin", "");
+  WriteAll(work_ / "tree" / "sub" / "b.bin", "");
   walk(work_ / "tree");
   EXPECT_EQ(r["listAll"], expected);
   EXPECT_EQ(r["listNone"], missing("The specified folder does not exist."));
@@ -254,8 +232,8 @@ TEST_F(FilesBridge, PageUsesEveryFileFolderAndBase64Function) {
 
 TEST_F(FilesBridge, DialogsAnswerWhatThePersonChose) {
   ASSERT_FALSE(WaitStep(0).is_null());
-  WriteText(work_ / "pick me.txt", "x");
-  WriteText(work_ / "notes.txt", "old notes");
+  WriteAll(work_ / "pick me.txt", "x");
+  WriteAll(work_ / "notes.txt", "old notes");
   fs::create_directories(work_ / "chosen folder");
   int step = 1;
 

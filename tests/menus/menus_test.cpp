@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/files.h"
+#include "support/packed_app.h"
 #include "support/windows.h"
 
 namespace kru {
@@ -34,13 +35,7 @@ bool Has(const std::string& text, const std::string& part) {
 
 class Menus : public ::testing::Test {
  protected:
-  void SetUp() override {
-    env_ = {{"HOME", (dir_ / "home").string()},
-            {"XDG_DATA_HOME", (dir_ / "home/data").string()},
-            {"XDG_CACHE_HOME", (dir_ / "home/cache").string()},
-            {"XDG_CONFIG_HOME", (dir_ / "home/config").string()},
-            {"LANG", "C.UTF-8"}};
-  }
+  void SetUp() override { env_ = HomeEnvironment(dir_ / "home"); }
   void TearDown() override {
     app_.reset();
     watcher_.reset();
@@ -48,20 +43,14 @@ class Menus : public ::testing::Test {
   }
 
   fs::path Pack(const std::string& scenario) {
-    const fs::path project = dir_ / ("project-" + scenario);
-    fs::create_directories(project);
-    fs::copy(KRU_FIXTURE_APP_DIR, project / "site", fs::copy_options::recursive);
-    WriteAll(project / "site/scenario.js", "window.KRU_SCENARIO = \"" + scenario + "\";\n");
-    WriteAll(project / "kru.ini",
-             "[App]\r\nID=kru.test.menus\r\nName=Menus Test\r\nDirName=site\r\n"
-             "DynamicAppTitle=1\r\nWidth=640\r\nHeight=480\r\n");
     const fs::path exe = dir_ / ("MenusApp-" + scenario);
-    int exitCode = -1;
-    const std::string output =
-        Capture({KRU_KESTRUNE_PATH, "pack", project.string(), "-o", exe.string(), "--runtime",
-                 KRU_RUNTIME_PATH, "--loader", KRU_LOADER_PATH},
-                &exitCode);
-    EXPECT_EQ(exitCode, 0) << output;
+    const TRunResult packed =
+        PackApp({"[App]\r\nID=kru.test.menus\r\nName=Menus Test\r\nDirName=site\r\n"
+                 "DynamicAppTitle=1\r\nWidth=640\r\nHeight=480\r\n",
+                 KRU_FIXTURE_APP_DIR,
+                 {{"site/scenario.js", "window.KRU_SCENARIO = \"" + scenario + "\";\n"}}},
+                exe);
+    EXPECT_EQ(packed.ExitCode, 0) << packed.Output;
     return exe;
   }
 
@@ -86,7 +75,7 @@ class Menus : public ::testing::Test {
 
   // Starts the application and waits for the page's report.
   json Start(const std::string& scenario) {
-    app_ = std::make_unique<TProcess>(std::vector<std::string>{Pack(scenario).string()}, env_);
+    app_ = StartApp(Pack(scenario), env_);
     WaitUntil([&] { return !Window().empty() || !app_->Running(); }, 90);
     EXPECT_FALSE(Window().empty()) << "the application showed no window";
     std::string caption;

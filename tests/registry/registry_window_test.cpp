@@ -9,8 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -19,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
+#include "support/packed_app.h"
 #include "support/process.h"
 #include "support/windows.h"
 
@@ -27,16 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-void WriteText(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // One packed application, in a folder of its own, and its running process.
 struct TApp {
@@ -61,22 +51,14 @@ class RegistryWindow : public ::testing::Test {
 
   // Packs the fixture as application `name` into dir/<name>/.
   TApp& Pack(const std::string& name) {
-    const fs::path project = dir_ / ("project-" + name);
-    fs::create_directories(project);
-    fs::copy(KRU_FIXTURE_APP_DIR, project / "site", fs::copy_options::recursive);
-    WriteText(project / "kru.ini", "[App]\r\nID=kru.test.registry." + name + "\r\nName=Registry " +
-                                       name +
-                                       "\r\nDirName=site\r\nDynamicAppTitle=1\r\n"
-                                       "Width=480\r\nHeight=320\r\n");
     TApp& app = apps_[name];
     app.exe = dir_ / name / "RegistryApp";
-    fs::create_directories(app.exe.parent_path());
-    int exitCode = -1;
-    const std::string output =
-        Capture({KRU_KESTRUNE_PATH, "pack", project.string(), "-o", app.exe.string(), "--runtime",
-                 KRU_RUNTIME_PATH, "--loader", KRU_LOADER_PATH},
-                &exitCode);
-    EXPECT_EQ(exitCode, 0) << output;
+    const TRunResult packed =
+        PackApp({"[App]\r\nID=kru.test.registry." + name + "\r\nName=Registry " + name +
+                     "\r\nDirName=site\r\nDynamicAppTitle=1\r\nWidth=480\r\nHeight=320\r\n",
+                 KRU_FIXTURE_APP_DIR},
+                app.exe);
+    EXPECT_EQ(packed.ExitCode, 0) << packed.Output;
     return app;
   }
 
@@ -85,16 +67,9 @@ class RegistryWindow : public ::testing::Test {
     for (const auto& entry : fs::directory_iterator(app.exe.parent_path())) {
       if (entry.path().filename().string().rfind("mode-", 0) == 0) fs::remove(entry.path());
     }
-    WriteText(app.exe.parent_path() / ("mode-" + mode), "");
-    const fs::path home = dir_ / "home";
-    const std::map<std::string, std::string> env = {{"HOME", home.string()},
-                                                    {"XDG_DATA_HOME", (home / "data").string()},
-                                                    {"XDG_CACHE_HOME", (home / "cache").string()},
-                                                    {"XDG_CONFIG_HOME", (home / "config").string()},
-                                                    {"LANG", "C.UTF-8"},
-                                                    {"UNSET:LC_ALL", ""}};
+    WriteAll(app.exe.parent_path() / ("mode-" + mode), "");
     app.window.clear();
-    app.process = std::make_unique<TProcess>(std::vector<std::string>{app.exe.string()}, env);
+    app.process = StartApp(app.exe, HomeEnvironment(dir_ / "home"));
   }
 
   std::string Caption(TApp& app) {
@@ -127,7 +102,7 @@ class RegistryWindow : public ::testing::Test {
 
   TRunResult Registry(const std::string& args) {
     return Shell("XDG_DATA_HOME=" + Quote((dir_ / "home" / "data").string()) + " " +
-                 Quote(KRU_KESTRUNE_PATH) + " registry " + args + " 2>&1");
+                 Quote(KestrunePath()) + " registry " + args + " 2>&1");
   }
 
   // The value names under a key, from `kestrune registry list`.
@@ -265,7 +240,7 @@ TEST_F(RegistryWindow, TwoApplicationsWritingAtOnceLoseNothing) {
 
 TEST_F(RegistryWindow, DamagedStoreFileIsKeptAsideAndTheApplicationRunsOn) {
   const std::string garbage = std::string(4096, '\x7f') + "this is no database";
-  WriteText(store_, garbage);
+  WriteAll(store_, garbage);
   TApp& a = Pack("a");
   Start(a, "damaged");
   const json report = WaitReport(a, "damaged");

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "support/files.h"
+#include "support/packed_app.h"
 #include "support/windows.h"
 
 namespace kru {
@@ -193,13 +194,8 @@ class RuntimeBridge : public ::testing::Test {
     ASSERT_NE(g_mkdtemp(pattern), nullptr);
     dir_ = pattern;
     fs::create_directories(dir_ / "home");
-    env_ = {{"HOME", (dir_ / "home").string()},
-            {"XDG_DATA_HOME", (dir_ / "home" / "data").string()},
-            {"XDG_CACHE_HOME", (dir_ / "home" / "cache").string()},
-            {"XDG_CONFIG_HOME", (dir_ / "home" / "config").string()},
-            {"LANG", "C.UTF-8"},
-            {"UNSET:LC_ALL", ""},
-            {"UNSET:LC_NUMERIC", ""}};
+    env_ = HomeEnvironment(dir_ / "home");
+    env_["UNSET:LC_NUMERIC"] = "";
   }
 
   void TearDown() override {
@@ -210,19 +206,14 @@ class RuntimeBridge : public ::testing::Test {
 
   // Packs the fixture application with the given scenario and extra kru.ini lines.
   fs::path Pack(const std::string& scenario, const std::string& settings = "") {
-    const fs::path project = dir_ / ("project-" + scenario);
-    fs::create_directories(project);
-    fs::copy(KRU_FIXTURE_APP_DIR, project / "site", fs::copy_options::recursive);
-    WriteAll(project / "site" / "scenario.js", "window.KRU_SCENARIO = \"" + scenario + "\";\n");
-    WriteAll(project / "kru.ini", std::string("[App]\r\nID=") + kAppID + "\r\nName=" + kAppName +
-                                      "\r\nDirName=site\r\nDynamicAppTitle=1\r\n" + settings);
     const fs::path exe = dir_ / ("BridgeApp-" + scenario);
-    int exitCode = -1;
-    const std::string output =
-        Capture({KRU_KESTRUNE_PATH, "pack", project.string(), "-o", exe.string(), "--runtime",
-                 KRU_RUNTIME_PATH, "--loader", KRU_LOADER_PATH},
-                &exitCode);
-    EXPECT_EQ(exitCode, 0) << output;
+    const TRunResult packed =
+        PackApp({std::string("[App]\r\nID=") + kAppID + "\r\nName=" + kAppName +
+                     "\r\nDirName=site\r\nDynamicAppTitle=1\r\n" + settings,
+                 KRU_FIXTURE_APP_DIR,
+                 {{"site/scenario.js", "window.KRU_SCENARIO = \"" + scenario + "\";\n"}}},
+                exe);
+    EXPECT_EQ(packed.ExitCode, 0) << packed.Output;
     return exe;
   }
 
@@ -231,9 +222,7 @@ class RuntimeBridge : public ::testing::Test {
                      const std::map<std::string, std::string>& env = {}) {
     auto all = env_;
     for (const auto& [key, value] : env) all[key] = value;
-    std::vector<std::string> argv = {exe.string()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    apps_.push_back(std::make_unique<TRunningApp>(std::make_unique<TProcess>(argv, all)));
+    apps_.push_back(std::make_unique<TRunningApp>(StartApp(exe, all, args)));
     TRunningApp& app = *apps_.back();
     WaitUntil([&] { return !app.Window().empty() || !app.Process().Running(); }, 90);
     EXPECT_FALSE(app.Window().empty()) << "the application showed no window";

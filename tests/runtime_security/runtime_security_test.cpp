@@ -12,16 +12,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "loopback_server.h"
 #include "support/files.h"
+#include "support/packed_app.h"
 #include "support/windows.h"
 
 namespace kru {
@@ -34,24 +33,12 @@ using namespace test;
 constexpr char kAppName[] = "Security Test";
 const std::vector<std::string> kUntrusted = {"remote", "data", "srcdoc", "sandboxed-app"};
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void WriteText(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
 // A page that runs the probe under `name`, with the probe's source inline.
 std::string ProbePage(const std::string& name, const std::string& server,
                       const std::string& archive) {
   return "<!doctype html><html><body><script>window.KRU_SERVER=" + json(server).dump() +
          ";window.KRU_ARCHIVE=" + json(archive).dump() + ";</script><script>" +
-         ReadText(fs::path(KRU_FIXTURE_APP_DIR) / "probe.js") + "</script><script>probe(" +
+         ReadAll(fs::path(KRU_FIXTURE_APP_DIR) / "probe.js") + "</script><script>probe(" +
          json(name).dump() + "," + json(server).dump() + ");</script></body></html>";
 }
 
@@ -77,33 +64,18 @@ class RuntimeSecurity : public ::testing::Test {
   }
 
   void PackAndStart() {
-    const fs::path project = dir_ / "project";
-    fs::create_directories(project);
-    fs::copy(KRU_FIXTURE_APP_DIR, project / "site", fs::copy_options::recursive);
     const std::string origin = server_->Origin();
-    WriteText(project / "site" / "config.js",
-              "window.KRU_SERVER = " + json(origin).dump() +
-                  ";\nwindow.KRU_ARCHIVE = " + json(exe_.string()).dump() + ";\n");
-    // An application page the top document shows in a sandbox (an opaque origin).
-    WriteText(project / "site" / "sandboxed.html",
-              ProbePage("sandboxed-app", origin, exe_.string()));
-    WriteText(project / "kru.ini", std::string("[App]\r\nID=kru.test.security\r\nName=") +
-                                       kAppName + "\r\nDirName=site\r\n");
-    int exitCode = -1;
-    const std::string output =
-        Capture({KRU_KESTRUNE_PATH, "pack", project.string(), "-o", exe_.string(), "--runtime",
-                 KRU_RUNTIME_PATH, "--loader", KRU_LOADER_PATH},
-                &exitCode);
-    ASSERT_EQ(exitCode, 0) << output;
+    const TRunResult packed = PackApp(
+        {std::string("[App]\r\nID=kru.test.security\r\nName=") + kAppName + "\r\nDirName=site\r\n",
+         KRU_FIXTURE_APP_DIR,
+         {{"site/config.js", "window.KRU_SERVER = " + json(origin).dump() +
+                                 ";\nwindow.KRU_ARCHIVE = " + json(exe_.string()).dump() + ";\n"},
+          // An application page the top document shows in a sandbox (an opaque origin).
+          {"site/sandboxed.html", ProbePage("sandboxed-app", origin, exe_.string())}}},
+        exe_);
+    ASSERT_EQ(packed.ExitCode, 0) << packed.Output;
     fs::create_directories(dir_ / "home");
-    const std::map<std::string, std::string> env = {
-        {"HOME", (dir_ / "home").string()},
-        {"XDG_DATA_HOME", (dir_ / "home" / "data").string()},
-        {"XDG_CACHE_HOME", (dir_ / "home" / "cache").string()},
-        {"XDG_CONFIG_HOME", (dir_ / "home" / "config").string()},
-        {"LANG", "C.UTF-8"},
-        {"UNSET:LC_ALL", ""}};
-    app_ = std::make_unique<TProcess>(std::vector<std::string>{exe_.string()}, env);
+    app_ = StartApp(exe_, HomeEnvironment(dir_ / "home"));
   }
 
   // Reports the pages sent under `name`, in order.

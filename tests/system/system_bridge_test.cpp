@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "support/files.h"
+#include "support/packed_app.h"
 #include "support/windows.h"
 
 namespace kru {
@@ -131,19 +132,19 @@ class SystemBridge : public ::testing::Test {
                                    std::map<std::string, std::string>{});
     ASSERT_FALSE(WaitWindow("  padded title  ", 0, 30).empty());
 
-    const fs::path exe = Pack();
-    app_ = std::make_unique<TProcess>(
-        std::vector<std::string>{exe.string()},
-        std::map<std::string, std::string>{{"HOME", home_.string()},
-                                           {"TMPDIR", work_.string()},
-                                           {"XDG_DATA_HOME", (home_ / "data").string()},
-                                           {"XDG_CONFIG_HOME", (home_ / "config").string()},
-                                           {"XDG_CACHE_HOME", (home_ / "cache").string()},
-                                           {"XDG_SESSION_ID", "kru-test-7"},
-                                           {"PATH", bin + ":" + g_getenv("PATH")},
-                                           {"GTK_USE_PORTAL", "0"},
-                                           {"LANG", "C.UTF-8"},
-                                           {"UNSET:LC_ALL", ""}});
+    const fs::path exe = dir_ / "SystemApp";
+    const TRunResult packed =
+        PackApp({"[App]\r\nID=kru.test.system\r\nName=System Test\r\nDirName=site\r\n"
+                 "Width=640\r\nHeight=480\r\n",
+                 KRU_FIXTURE_APP_DIR},
+                exe);
+    EXPECT_EQ(packed.ExitCode, 0) << packed.Output;
+    auto env = HomeEnvironment(home_);
+    env["TMPDIR"] = work_.string();
+    env["XDG_SESSION_ID"] = "kru-test-7";
+    env["PATH"] = bin + ":" + g_getenv("PATH");
+    env["GTK_USE_PORTAL"] = "0";
+    app_ = StartApp(exe, env);
   }
 
   void TearDown() override {
@@ -198,23 +199,6 @@ class SystemBridge : public ::testing::Test {
         {"org.freedesktop.DBus.Mock.EmitSignal", VariantString("org.freedesktop.Notifications"),
          VariantString("ActionInvoked"), VariantString("us"),
          "[<uint32 " + std::to_string(id) + ">, <" + VariantString(action) + ">]"});
-  }
-
-  fs::path Pack() {
-    const fs::path project = dir_ / "project";
-    fs::create_directories(project);
-    fs::copy(KRU_FIXTURE_APP_DIR, project / "site", fs::copy_options::recursive);
-    WriteAll(project / "kru.ini",
-             "[App]\r\nID=kru.test.system\r\nName=System Test\r\nDirName=site\r\n"
-             "Width=640\r\nHeight=480\r\n");
-    const fs::path exe = dir_ / "SystemApp";
-    int exitCode = -1;
-    const std::string output =
-        Capture({KRU_KESTRUNE_PATH, "pack", project.string(), "-o", exe.string(), "--runtime",
-                 KRU_RUNTIME_PATH, "--loader", KRU_LOADER_PATH},
-                &exitCode);
-    EXPECT_EQ(exitCode, 0) << output;
-    return exe;
   }
 
   // The JSON the page wrote to `name`, once it is there.
