@@ -5,7 +5,6 @@
 // the document title, which the window caption follows. Runs inside its own display
 // (tests/support/with_display.sh).
 
-#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -29,9 +28,6 @@ using namespace test;
 class BigRequests : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/kru-big-requests-XXXXXX";
-    ASSERT_NE(g_mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     work_ = dir_ / "work";
     fs::create_directories(work_);
     fs::create_directories(dir_ / "home");
@@ -47,11 +43,7 @@ class BigRequests : public ::testing::Test {
     process_ = StartApp(exe, env);
   }
 
-  void TearDown() override {
-    process_.reset();
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
+  void TearDown() override { process_.reset(); }
 
   // The page's report, once its caption shows one.
   json Report(double seconds) {
@@ -60,8 +52,7 @@ class BigRequests : public ::testing::Test {
     WaitUntil(
         [&] {
           const auto ids = FindWindows("(kru-test|Large).*", process_->Pid());
-          caption = ids.empty() ? "" : Capture({"xdotool", "getwindowname", ids.front()});
-          while (!caption.empty() && caption.back() == '\n') caption.pop_back();
+          caption = ids.empty() ? "" : WindowName(ids.front());
           return caption.rfind(prefix, 0) == 0 || !process_->Running();
         },
         seconds);
@@ -74,7 +65,8 @@ class BigRequests : public ::testing::Test {
     return report;
   }
 
-  fs::path dir_, work_;
+  TTempDir dir_{"kru-big-requests"};
+  fs::path work_;
   std::unique_ptr<TProcess> process_;
 };
 

@@ -5,7 +5,6 @@
 // system and answers the dialogs with xdotool as a person would. Runs inside its own display
 // (tests/support/with_display.sh).
 
-#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -27,17 +26,9 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using namespace test;
 
-std::string Trimmed(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return text;
-}
-
 class FilesBridge : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/kru-files-bridge-XXXXXX";
-    ASSERT_NE(g_mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     work_ = dir_ / "work";
     home_ = dir_ / "home";
     fs::create_directories(work_);
@@ -60,11 +51,7 @@ class FilesBridge : public ::testing::Test {
     ASSERT_FALSE(Window().empty()) << "the application showed no window";
   }
 
-  void TearDown() override {
-    process_.reset();
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
+  void TearDown() override { process_.reset(); }
 
   fs::path Pack() {
     const fs::path exe = dir_ / "FilesApp";
@@ -85,7 +72,7 @@ class FilesBridge : public ::testing::Test {
     return window_;
   }
 
-  std::string Caption() { return Trimmed(Capture({"xdotool", "getwindowname", Window()})); }
+  std::string Caption() { return WindowName(Window()); }
 
   // Polls until the page has reported step `step`, and returns its result.
   json WaitStep(int step, double seconds = 60) {
@@ -158,7 +145,8 @@ class FilesBridge : public ::testing::Test {
     }
   }
 
-  fs::path dir_, work_, home_, exe_;
+  TTempDir dir_{"kru-files-bridge"};
+  fs::path work_, home_, exe_;
   std::unique_ptr<TProcess> process_;
   std::string window_;
 };
@@ -170,7 +158,7 @@ TEST_F(FilesBridge, PageUsesEveryFileFolderAndBase64Function) {
   EXPECT_EQ(r["temp"], w);
   EXPECT_EQ(r["documents"], (home_ / "Docs").string() + "/");
   EXPECT_EQ(r["desktop"], (home_ / "Desktop").string() + "/");
-  EXPECT_EQ(r["exe"], dir_.string() + "/");
+  EXPECT_EQ(r["exe"], dir_.Path().string() + "/");
   EXPECT_EQ(r["appData"], (home_ / "config").string() + "/");
 
   PressNext();

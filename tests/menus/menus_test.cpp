@@ -99,9 +99,7 @@ class Menus : public ::testing::Test {
     }
     return window_;
   }
-  std::string Caption() {
-    return Window().empty() ? "" : Trimmed(Capture({"xdotool", "getwindowname", Window()}));
-  }
+  std::string Caption() { return Window().empty() ? "" : WindowName(Window()); }
   bool WaitCaption(const std::string& caption, double seconds = 20) {
     return WaitUntil([&] { return Caption() == caption; }, seconds);
   }

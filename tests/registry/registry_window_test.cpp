@@ -5,7 +5,6 @@
 // registry` looks into the store from outside. Runs inside its own display
 // (tests/support/with_display.sh).
 
-#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -37,17 +36,7 @@ struct TApp {
 
 class RegistryWindow : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kru-registry-window-XXXXXX";
-    ASSERT_NE(g_mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    store_ = dir_ / "home" / "data" / "kestrune" / "registry.db";
-  }
-  void TearDown() override {
-    apps_.clear();
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
+  void TearDown() override { apps_.clear(); }
 
   // Packs the fixture as application `name` into dir/<name>/.
   TApp& Pack(const std::string& name) {
@@ -78,9 +67,7 @@ class RegistryWindow : public ::testing::Test {
       if (ids.empty()) return {};
       app.window = ids.front();
     }
-    std::string caption = Capture({"xdotool", "getwindowname", app.window});
-    while (!caption.empty() && caption.back() == '\n') caption.pop_back();
-    return caption;
+    return WindowName(app.window);
   }
 
   // Waits until the caption begins with "kru-<name> " and returns the JSON after it.
@@ -118,7 +105,8 @@ class RegistryWindow : public ::testing::Test {
     return names;
   }
 
-  fs::path dir_, store_;
+  TTempDir dir_{"kru-registry-window"};
+  const fs::path store_ = dir_ / "home" / "data" / "kestrune" / "registry.db";
   std::map<std::string, TApp> apps_;
 };
 

@@ -5,7 +5,6 @@
 // window manager says about the window, then clicks into the page and presses n for the
 // next step. Runs inside its own display (tests/support/with_display.sh).
 
-#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -75,8 +74,7 @@ class TRunningApp {
   // The main window. Changing the border makes a new native window, so the window is looked
   // up again by its process whenever the one known before is gone.
   std::string Window() {
-    if (!window_.empty() && !Trimmed(Capture({"xdotool", "getwindowname", window_})).empty())
-      return window_;
+    if (!window_.empty() && !WindowName(window_).empty()) return window_;
     const auto ids = FindWindows(".*", process_->Pid());
     window_ = ids.empty() ? "" : ids.front();
     return window_;
@@ -84,7 +82,7 @@ class TRunningApp {
 
   std::string Caption() {
     const std::string w = Window();
-    return w.empty() ? "" : Trimmed(Capture({"xdotool", "getwindowname", w}));
+    return w.empty() ? "" : WindowName(w);
   }
 
   // Polls until the caption is `caption`.
@@ -190,9 +188,6 @@ class TRunningApp {
 class RuntimeBridge : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/kru-runtime-bridge-XXXXXX";
-    ASSERT_NE(g_mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     fs::create_directories(dir_ / "home");
     env_ = HomeEnvironment(dir_ / "home");
     env_["UNSET:LC_NUMERIC"] = "";
@@ -200,8 +195,6 @@ class RuntimeBridge : public ::testing::Test {
 
   void TearDown() override {
     apps_.clear();  // kills whatever is still running
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
   }
 
   // Packs the fixture application with the given scenario and extra kru.ini lines.
@@ -229,7 +222,7 @@ class RuntimeBridge : public ::testing::Test {
     return app;
   }
 
-  fs::path dir_;
+  TTempDir dir_{"kru-runtime-bridge"};
   std::map<std::string, std::string> env_;
   std::vector<std::unique_ptr<TRunningApp>> apps_;
 };

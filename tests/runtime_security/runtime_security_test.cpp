@@ -8,7 +8,6 @@
 // reads JSON the server sends without CORS headers and calls the bridge from its top
 // document and from its own frame. Runs inside its own display (tests/support/with_display.sh).
 
-#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -45,9 +44,6 @@ std::string ProbePage(const std::string& name, const std::string& server,
 class RuntimeSecurity : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/kru-runtime-security-XXXXXX";
-    ASSERT_NE(g_mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     exe_ = dir_ / "SecurityApp";
     server_ = std::make_unique<TLoopbackServer>();
     const std::string origin = server_->Origin();
@@ -59,8 +55,6 @@ class RuntimeSecurity : public ::testing::Test {
   void TearDown() override {
     app_.reset();  // kills the runtime and the windows it started
     server_.reset();
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
   }
 
   void PackAndStart() {
@@ -105,7 +99,8 @@ class RuntimeSecurity : public ::testing::Test {
     return WaitUntil([&] { return Reports("alive").size() >= before + count; }, 30);
   }
 
-  fs::path dir_, exe_;
+  TTempDir dir_{"kru-runtime-security"};
+  fs::path exe_;
   std::unique_ptr<TLoopbackServer> server_;
   std::unique_ptr<TProcess> app_;
 };

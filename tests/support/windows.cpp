@@ -32,6 +32,12 @@ bool WaitNoWindow(const std::string& title, pid_t pid, double seconds) {
   return WaitUntil([&] { return FindWindows(title, pid).empty(); }, seconds);
 }
 
+std::string WindowName(const std::string& window) {
+  std::string name = Capture({"xdotool", "getwindowname", window});
+  while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+  return name;
+}
+
 std::string Prop(const std::string& window, const std::string& property) {
   return Capture({"xprop", "-id", window, property});
 }

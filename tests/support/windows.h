@@ -18,6 +18,8 @@ std::vector<std::string> FindWindows(const std::string& title, pid_t pid = 0);
 std::string WaitWindow(const std::string& title, pid_t pid = 0, double seconds = 20);
 // Polls until no such window is visible.
 bool WaitNoWindow(const std::string& title, pid_t pid = 0, double seconds = 20);
+// The window's title as the window manager shows it; empty when the window is gone.
+std::string WindowName(const std::string& window);
 std::string Prop(const std::string& window, const std::string& property);
 pid_t WindowPid(const std::string& window);
 
