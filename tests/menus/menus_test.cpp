@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/dbus.h"
 #include "support/files.h"
 #include "support/packed_app.h"
 #include "support/windows.h"
@@ -56,12 +57,9 @@ class Menus : public ::testing::Test {
 
   // A private session bus, optionally with our StatusNotifierWatcher on it.
   void StartBus(bool withWatcher) {
-    const fs::path socket = dir_ / "bus";
-    address_ = "unix:path=" + socket.string();
-    bus_ = std::make_unique<TProcess>(
-        std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--address=" + address_},
-        std::map<std::string, std::string>{});
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(socket); }, 20)) << "no bus";
+    bus_ = std::make_unique<TPrivateBus>(dir_ / "bus");
+    ASSERT_TRUE(bus_->WaitReady(20)) << "no bus";
+    address_ = bus_->Address();
     env_["DBUS_SESSION_BUS_ADDRESS"] = address_;
     if (!withWatcher) return;
     watcher_ = std::make_unique<TProcess>(
@@ -129,7 +127,8 @@ class Menus : public ::testing::Test {
   TTempDir dir_{"kru-menus"};
   std::map<std::string, std::string> env_;
   std::string address_;
-  std::unique_ptr<TProcess> bus_, watcher_, app_;
+  std::unique_ptr<TPrivateBus> bus_;
+  std::unique_ptr<TProcess> watcher_, app_;
   std::string window_;
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shared/system/sys_utils.h"
+#include "support/dbus.h"
 #include "support/files.h"
 #include "support/process.h"
 
@@ -19,22 +20,11 @@ namespace {
 
 using namespace test;
 
-std::string VariantString(const std::string& text) {
-  GVariant* value = g_variant_ref_sink(g_variant_new_string(text.c_str()));
-  gchar* printed = g_variant_print(value, FALSE);
-  std::string result = printed;
-  g_free(printed);
-  g_variant_unref(value);
-  return result;
-}
-
 TEST(ExitWindows, AsksLogindAsTheFlagsSay) {
   TTempDir dir("kru-logind");
-  const std::string socket = (dir / "system.bus").string();
-  TProcess bus(
-      {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + socket}, {});
-  ASSERT_TRUE(WaitUntil([&] { return fs::exists(socket); }, 30));
-  g_setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + socket).c_str(), TRUE);
+  TPrivateBus bus(dir / "system.bus");
+  ASSERT_TRUE(bus.WaitReady());
+  g_setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.Address().c_str(), TRUE);
   g_unsetenv("XDG_SESSION_ID");
 
   // No logind on the bus: the bus's own error, trimmed.

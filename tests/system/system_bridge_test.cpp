@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "support/dbus.h"
 #include "support/files.h"
 #include "support/packed_app.h"
 #include "support/windows.h"
@@ -32,16 +33,6 @@ using namespace test;
 constexpr const char* kTrickyName =
     R"(say "hi" </script><script>document.title='pwned'</script> \ done's)";
 constexpr const char* kPython = "/usr/bin/python3";
-
-// A text as a GVariant string literal, for gdbus call.
-std::string VariantString(const std::string& text) {
-  GVariant* value = g_variant_ref_sink(g_variant_new_string(text.c_str()));
-  gchar* printed = g_variant_print(value, FALSE);
-  std::string result = printed;
-  g_free(printed);
-  g_variant_unref(value);
-  return result;
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -157,13 +148,9 @@ class SystemBridge : public ::testing::Test {
   }
 
   std::string StartBus(const std::string& name) {
-    const std::string socket = (dir_ / (name + ".bus")).string();
-    buses_.push_back(std::make_unique<TProcess>(
-        std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--nopidfile",
-                                 "--address=unix:path=" + socket},
-        std::map<std::string, std::string>{}));
-    EXPECT_TRUE(WaitUntil([&] { return fs::exists(socket); }, 30)) << name << " bus";
-    return "unix:path=" + socket;
+    buses_.push_back(std::make_unique<TPrivateBus>(dir_ / (name + ".bus")));
+    EXPECT_TRUE(buses_.back()->WaitReady()) << name << " bus";
+    return buses_.back()->Address();
   }
 
   bool HasOwner(const std::string& bus, const std::string& name) {
@@ -230,7 +217,7 @@ class SystemBridge : public ::testing::Test {
   TTempDir dir_{"kru-system-bridge"};
   fs::path work_, home_;
   std::string session_, system_;
-  std::vector<std::unique_ptr<TProcess>> buses_;
+  std::vector<std::unique_ptr<TPrivateBus>> buses_;
   std::unique_ptr<TProcess> notifications_, logind_, fileManager_, windows_, app_;
 };
 
