@@ -27,6 +27,7 @@ constexpr std::size_t kBigSize = 3 * 1024 * 1024 + 7;
 
 const char* kVideoPage = R"HTML(<!doctype html><title>video</title>
 <video id="v" src="media/clip.webm" muted playsinline></video>
+<div style="height: 5000px"></div>
 <script>
 const v = document.getElementById('v');
 const limit = (what, p) => Promise.race([p, new Promise((_, no) =>
@@ -46,6 +47,11 @@ async function run() {
   if (!(Math.abs(v.duration - 3) < 0.5)) failures.push('duration ' + v.duration);
   await limit('play', v.play());
   await limit('playing', reach(0.3));
+  // A muted video plays on while scrolled out of view, and when back.
+  window.scrollTo(0, 4000);
+  await limit('playing out of view', reach(0.6));
+  window.scrollTo(0, 0);
+  await limit('playing back in view', reach(0.9));
   v.pause();
   if (!(v.seekable.length && v.seekable.end(0) > 2.5)) failures.push('not seekable');
   const seeked = event('seeked');
@@ -223,10 +229,8 @@ class MediaDisplayTest : public ::testing::Test {
   }
 };
 
-// Plays in most runs, but about one run in three the clock stops after the first reads
-// (the element has answered every request; playback never reaches 0.3 s). Kept off
-// until that stall is found, so that the suite stays trustworthy.
-TEST_F(MediaDisplayTest, DISABLED_PackedVideoPlaysAndSeeks) {
+// A muted packed video plays (in view, out of view and back), seeks and plays on.
+TEST_F(MediaDisplayTest, PackedVideoPlaysAndSeeks) {
   PackVideo("video.kru.zip", "video.html", kVideoPage);
   EXPECT_EQ(Host("file:///video.html", "data-video", "video.kru.zip"), "DONE PASS\n");
 }

@@ -14,11 +14,12 @@ namespace {
 // flow control: a fast reader queues the whole body in this process's IPC
 // queue, and every message to the page (bridge replies) waits behind it. So
 // after each window a marker message goes to the page along the same channel,
-// and reading waits while more than two markers of that view are unanswered:
-// at most about three windows in flight per view, however many bodies are
-// read at once. The page does not know the marker and answers it as unhandled,
-// which is all that is needed.
-constexpr gsize kFlowWindow = 256 * 1024;
+// and reading waits while an earlier marker of that view is unanswered: at most
+// about two windows in flight per view, however many bodies are read at once.
+// The page does not know the marker and answers it as unhandled, which is all
+// that is needed. The web process handles the pieces queued for it before a
+// reply, and a call it sends meanwhile waits too: the window is small.
+constexpr gsize kFlowWindow = 128 * 1024;
 constexpr auto kFlowPatience = std::chrono::seconds(10);
 
 struct FlowState {
@@ -89,7 +90,7 @@ void KeepPace(KruContentInputStream* self) {
   g_main_context_invoke(nullptr, SendMarker,
                         new FlowMarker{WEBKIT_WEB_VIEW(g_object_ref(self->view)), *self->flow});
   std::unique_lock wait(state.lock);
-  state.answered.wait_for(wait, kFlowPatience, [&] { return state.acknowledged + 2 >= sent; });
+  state.answered.wait_for(wait, kFlowPatience, [&] { return state.acknowledged + 1 >= sent; });
 }
 
 struct KruContentInputStreamClass {
@@ -133,9 +134,43 @@ void Finalize(GObject* object) {
   G_OBJECT_CLASS(kru_content_input_stream_parent_class)->finalize(object);
 }
 
+struct PendingRead {
+  void* buffer;
+  gsize count;
+};
+
+void ReadOnWorker(GTask* task, gpointer stream, gpointer data, GCancellable* cancellable) {
+  const auto* read = static_cast<PendingRead*>(data);
+  GError* error = nullptr;
+  const gssize n = ReadFn(G_INPUT_STREAM(stream), read->buffer, read->count, cancellable, &error);
+  if (n < 0) return g_task_return_error(task, error);
+  g_task_return_int(task, n);
+}
+
+// The engine asks for small pieces (8 KiB), each read on a worker and handed
+// back to the interface thread. They come back at idle priority, behind the
+// engine's own messages (a page's bridge calls among them) and input: bodies in
+// flight use the time those leave.
+void ReadAsync(GInputStream* stream, void* buffer, gsize count, int, GCancellable* cancellable,
+               GAsyncReadyCallback callback, gpointer data) {
+  GTask* task = g_task_new(stream, cancellable, callback, data);
+  g_task_set_source_tag(task, reinterpret_cast<gpointer>(&ReadAsync));
+  g_task_set_priority(task, G_PRIORITY_DEFAULT_IDLE);
+  g_task_set_task_data(task, new PendingRead{buffer, count},
+                       [](gpointer p) { delete static_cast<PendingRead*>(p); });
+  g_task_run_in_thread(task, ReadOnWorker);
+  g_object_unref(task);
+}
+
+gssize ReadFinish(GInputStream*, GAsyncResult* result, GError** error) {
+  return g_task_propagate_int(G_TASK(result), error);
+}
+
 void kru_content_input_stream_class_init(KruContentInputStreamClass* klass) {
   G_OBJECT_CLASS(klass)->finalize = Finalize;
   G_INPUT_STREAM_CLASS(klass)->read_fn = ReadFn;
+  G_INPUT_STREAM_CLASS(klass)->read_async = ReadAsync;
+  G_INPUT_STREAM_CLASS(klass)->read_finish = ReadFinish;
   G_INPUT_STREAM_CLASS(klass)->close_fn = CloseFn;
 }
 

@@ -101,10 +101,18 @@ void AllowAppMediaInWebProcesses() {
     gchar** items = g_strsplit(list.c_str(), ",", -1);
     const bool listed = g_strv_contains(items, kAppScheme);
     g_strfreev(items);
-    if (listed) return;
-    if (!list.empty()) list += ",";
-    list += kAppScheme;
-    g_setenv(kVariable, list.c_str(), TRUE);
+    if (!listed) {
+      if (!list.empty()) list += ",";
+      list += kAppScheme;
+      g_setenv(kVariable, list.c_str(), TRUE);
+    }
+    // The player pauses a muted video whenever the page reports it out of view
+    // and is to resume it when it is back. Its view flickers out and in while
+    // the first frame gives the element its size, and the resume is lost when
+    // it comes before the pause has settled: the video then never advances
+    // although the page has asked it to play. A muted video plays on here as
+    // in other browsers; a value set outside is kept.
+    g_setenv("WEBKIT_GST_ALLOW_PLAYBACK_OF_INVISIBLE_VIDEOS", "1", FALSE);
   });
 }
 

@@ -17,7 +17,8 @@
 namespace kru::engine {
 
 // The engine's media player hands GStreamer only the schemes on its allow-list:
-// adds the application scheme to it for the web processes started from now on.
+// adds the application scheme to it for the web processes started from now on,
+// and keeps their muted videos playing while out of view (see the definition).
 void AllowAppMediaInWebProcesses();
 
 class MediaStreamServer : public std::enable_shared_from_this<MediaStreamServer> {
