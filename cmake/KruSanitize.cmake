@@ -16,7 +16,9 @@ endif()
 
 set(_kru_supp ${CMAKE_SOURCE_DIR}/tests/support/sanitizers)
 set(_kru_ubsan UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=${_kru_supp}/ubsan.supp)
-set(_kru_lsan LSAN_OPTIONS=suppressions=${_kru_supp}/lsan.supp)
+# A used suppression is not a finding: its tally would only add lines to the output of
+# programs whose output the tests compare.
+set(_kru_lsan LSAN_OPTIONS=suppressions=${_kru_supp}/lsan.supp:print_suppressions=0)
 
 # kru_sanitizer_env(<var> [ENGINE]): the environment a test runs with, as `env` arguments.
 # LeakSanitizer cannot trace the threads WebKit keeps, so it is off where the engine runs.

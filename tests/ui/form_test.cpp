@@ -76,24 +76,25 @@ TEST_F(Ui, MessageDialogButtonsCaptionsAndResults) {
   for (const auto& row : rows) {
     std::vector<std::string> labels;
     bool pressed = false;
+    std::function<bool()> pressWhenShown = [&] {
+      GtkWidget* dialog = FindDialog();
+      if (!dialog || pressed) return false;
+      pressed = true;
+      const auto buttons = Buttons(dialog);
+      for (GtkWidget* b : buttons) labels.push_back(gtk_button_get_label(GTK_BUTTON(b)));
+      if (row.press < 0)
+        gtk_window_close(GTK_WINDOW(dialog));  // as the title bar's close box does
+      else
+        gtk_button_clicked(GTK_BUTTON(buttons.at(row.press)));
+      return true;
+    };
     guint timer = g_timeout_add(
         20,
         [](gpointer data) -> gboolean {
           (*static_cast<std::function<bool()>*>(data))();
           return G_SOURCE_CONTINUE;
         },
-        new std::function<bool()>([&] {
-          GtkWidget* dialog = FindDialog();
-          if (!dialog || pressed) return false;
-          pressed = true;
-          const auto buttons = Buttons(dialog);
-          for (GtkWidget* b : buttons) labels.push_back(gtk_button_get_label(GTK_BUTTON(b)));
-          if (row.press < 0)
-            gtk_window_close(GTK_WINDOW(dialog));  // as the title bar's close box does
-          else
-            gtk_button_clicked(GTK_BUTTON(buttons.at(row.press)));
-          return true;
-        }));
+        &pressWhenShown);
     const int result =
         ShowCustomMessageDialog("Text", TMsgDlgType::mtError, row.buttons, row.captions, "Title");
     g_source_remove(timer);
