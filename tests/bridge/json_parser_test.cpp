@@ -26,8 +26,11 @@ TEST(BridgeJson, StringsAndNumbersReadAsWritten) {
       {R"(["plain"])", "plain"},
       {R"([""])", ""},
       {R"(["a\"b\\c\/d\be\ff\ng\rh\ti"])", "a\"b\\c/d\be\ff\ng\rh\ti"},
-      {R"(["\u00e9\u20AC\ud83d\ude00\u0041"])", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80" "A"},
-      {"[\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\x7F\"]", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\x7F"},
+      {R"(["\u00e9\u20AC\ud83d\ude00\u0041"])",
+       "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"
+       "A"},
+      {"[\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\x7F\"]",
+       "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\x7F"},
       {R"(["nul \u0000 inside"])", std::string("nul \0 inside", 12)},
       {"[0]", "0"},
       {"[-0]", "0"},

@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/system/large_buffers.h"
 #include "shared/bridge/bridge_json.h"
 
 namespace kru {
@@ -51,6 +52,13 @@ std::size_t Utf8SequenceLength(const unsigned char* p, const unsigned char* end)
     return 4;
   }
   return 0;
+}
+
+// Room for `size` bytes, prepared for being filled at once.
+void ReserveForFill(std::string& out, std::size_t size) {
+  out.clear();
+  out.reserve(size);
+  AdviseLargeBuffer(out.data(), size);
 }
 
 int HexDigit(char c) {
@@ -137,7 +145,8 @@ const char* DecodeEscape(const char* p, const char* end, std::string& out) {
 
 class TJsonReader {
  public:
-  explicit TJsonReader(std::string_view text) : FPos(text.data()), FEnd(text.data() + text.size()) {}
+  explicit TJsonReader(std::string_view text)
+      : FPos(text.data()), FEnd(text.data() + text.size()) {}
 
   std::optional<TBridgeJson> Document() {
     // A byte order mark may lead the text.
@@ -275,12 +284,11 @@ class TJsonReader {
     }
     const char* const close = reinterpret_cast<const char*>(p);
     FPos = close + 1;
+    ReserveForFill(out, static_cast<std::size_t>(close - start));
     if (!escaped) {
       out.assign(start, close);
       return true;
     }
-    out.clear();
-    out.reserve(static_cast<std::size_t>(close - start));
     for (const char* from = start; from != close;) {
       const auto* slash =
           static_cast<const char*>(std::memchr(from, '\\', static_cast<std::size_t>(close - from)));
