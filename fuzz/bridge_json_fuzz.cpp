@@ -1,6 +1,7 @@
 // The bridge's JSON reader against nlohmann's parser: both take or refuse the same texts,
-// and what both take reads the same (strings, keys, numbers as written, nesting). Texts
-// with a NUL byte are refused (nlohmann stops reading at one and takes "1\0x").
+// and what both take reads the same (strings, keys, numbers as written, nesting). The
+// engine's check of the messages it posts takes the same texts as nlohmann's, at any depth.
+// Texts with a NUL byte are refused (nlohmann stops reading at one and takes "1\0x").
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/json_text.h"
 #include "shared/bridge/bridge_json.h"
 
 namespace {
@@ -96,10 +98,12 @@ void Write(const kru::TBridgeJson& value, std::string& log) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   const auto parsed = kru::ParseBridgeJson(text);
+  const bool checked = kru::engine::IsJsonText(text);
   if (text.find('\0') != std::string::npos) {
-    if (parsed) std::abort();
+    if (parsed || checked) std::abort();
     return 0;
   }
+  if (checked != nlohmann::json::accept(text)) std::abort();
   TEventLog expected;
   bool taken = false;
   try {

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/system/file_operations.h"
+#include "platform/system/large_buffers.h"
 #include "platform/system/user_folders.h"
 #include "shared/bridge/bridge_function_group.h"
 #include "shared/bridge/file_paths.h"
@@ -140,6 +141,7 @@ void TFoldersFunctions::ListFiles(const std::string& uuid, const TBridgeJson& da
   for (const std::string& file : *files) size += file.size() + 3;
   std::string result;
   result.reserve(size);
+  AdviseLargeBuffer(result.data(), size);
   result += '[';
   for (std::size_t i = 0; i < files->size(); ++i) {
     if (i > 0) result += ',';
