@@ -56,6 +56,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -477,6 +478,9 @@ class ICoreWebView2WebMessageReceivedEventArgs : public IUnknown {
   virtual HRESULT get_WebMessageAsJson(std::string* json) = 0;
   // E_INVALIDARG when the message is not a JSON string.
   virtual HRESULT TryGetWebMessageAsString(std::string* text) = 0;
+  // The JSON text without a copy (a message may hold a whole file); valid while these
+  // arguments live.
+  virtual HRESULT get_WebMessageAsJsonView(std::string_view* json) = 0;
 };
 
 class ICoreWebView2WebResourceRequestedEventArgs : public IUnknown {

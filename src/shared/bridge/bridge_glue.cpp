@@ -148,10 +148,11 @@ void EdgeBrowserWebMessageReceived(TBrowserExternalModule& module, TCustomEdgeBr
                                    TWebMessageReceivedEventArgs& args) {
   ICoreWebView2WebMessageReceivedEventArgs* engineArgs = args.ArgsInterface();
   if (engineArgs == nullptr) return;
-  std::string source, text, json;
+  std::string source, text;
+  std::string_view json;
   engineArgs->get_Source(&source);
   if (engineArgs->TryGetWebMessageAsString(&text) < 0) text.clear();
-  if (engineArgs->get_WebMessageAsJson(&json) < 0) json.clear();
+  if (engineArgs->get_WebMessageAsJsonView(&json) < 0) json = {};
   module.WebMessageReceived(source, text, json);
 }
 

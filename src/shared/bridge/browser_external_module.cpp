@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include "platform/system/large_buffers.h"
 #include "shared/bridge/bridge_convert.h"
 #include "shared/strings/str_utils.h"
 #include "shared/strings/text_utils.h"
@@ -141,6 +142,7 @@ std::string TBrowserExternalModule::FormatReply(std::string_view uuid, std::stri
                                                 bool success) {
   std::string reply;
   reply.reserve(48 + uuid.size() + result.size());
+  AdviseLargeBuffer(reply.data(), reply.capacity());
   reply += "{\"uuid\": \"";
   AppendJsonStringContent(reply, uuid);
   reply += "\", \"success\": ";

@@ -80,6 +80,23 @@ void DecodeBase64(std::string_view text, const TBytesSink& sink) {
   int count = 0;
   int padding = 0;
   for (std::size_t i = 0; i < data.size(); ++i) {
+    // Whole groups of four plain characters, the bulk of any real text, in one step.
+    while (count == 0 && i + 4 <= data.size()) {
+      const auto* quad = reinterpret_cast<const unsigned char*>(data.data() + i);
+      const int a = kTable.Value[quad[0]], b = kTable.Value[quad[1]], c = kTable.Value[quad[2]],
+                d = kTable.Value[quad[3]];
+      if ((a | b | c | d) < 0) break;
+      const unsigned bits = static_cast<unsigned>(a << 18 | b << 12 | c << 6 | d);
+      const char bytes[3] = {static_cast<char>(bits >> 16), static_cast<char>(bits >> 8),
+                             static_cast<char>(bits)};
+      out.append(bytes, 3);
+      i += 4;
+      if (out.size() >= 48 * 1024 - 3) {
+        sink(out);
+        out.clear();
+      }
+    }
+    if (i == data.size()) break;
     const unsigned char c = static_cast<unsigned char>(data[i]);
     const int v = kTable.Value[c];
     if (v == kSkip) continue;

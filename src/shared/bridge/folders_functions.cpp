@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/system/file_operations.h"
+#include "platform/system/large_buffers.h"
 #include "platform/system/user_folders.h"
 #include "shared/bridge/bridge_function_group.h"
 #include "shared/bridge/file_paths.h"
@@ -13,6 +14,20 @@
 namespace kru {
 
 namespace {
+
+// A path as a JSON string. Paths of printable ASCII characters, nearly all of them, are
+// copied as they are; the few others are escaped character by character.
+void AppendJsonPath(std::string& out, std::string_view path) {
+  for (const char c : path) {
+    if (c < 0x20 || c > 0x7E || c == '"' || c == '\\') {
+      out += TStrUtils::StringToJsonString(path);
+      return;
+    }
+  }
+  out += '"';
+  out += path;
+  out += '"';
+}
 
 class TFoldersFunctions : public TBridgeFunctionGroup {
  public:
@@ -122,10 +137,15 @@ void TFoldersFunctions::ListFiles(const std::string& uuid, const TBridgeJson& da
     SendFailureReply(uuid, "\"The specified folder does not exist.\"");
     return;
   }
-  std::string result = "[";
+  std::size_t size = 2;
+  for (const std::string& file : *files) size += file.size() + 3;
+  std::string result;
+  result.reserve(size);
+  AdviseLargeBuffer(result.data(), size);
+  result += '[';
   for (std::size_t i = 0; i < files->size(); ++i) {
-    if (i > 0) result += ", ";
-    result += TStrUtils::StringToJsonString((*files)[i]);
+    if (i > 0) result += ',';
+    AppendJsonPath(result, (*files)[i]);
   }
   result += ']';
   SendSuccessReply(uuid, result);

@@ -1,6 +1,12 @@
 // Web messages too large for the message channel: the application's documents post them
 // to the environment's secret bridge path, and the response carries the messages the
 // handlers posted while they ran, in place of delivering them to the frame.
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,16 +19,57 @@ namespace kru::engine {
 
 namespace {
 
-// The body as one string: read straight into place when its length is known.
-std::string ReadBody(GInputStream* stream, goffset expected) {
+// The channel script's announcement of a message's length (web_extension.cpp).
+constexpr const char* kBridgeLengthHeader = "Kru-Message-Length";
+constexpr std::size_t kMaxBodyHint = std::size_t{1} << 30;
+
+// A body of many megabytes is backed by large pages where the kernel can: one page fault per
+// 2 MiB instead of one per 4 KiB, which on a virtual machine is most of the time it takes.
+void AdviseLargePages(void* data, std::size_t size) {
+  constexpr std::size_t kWorthIt = 4u << 20;
+  constexpr std::uintptr_t kPage = 4096;
+  if (size < kWorthIt) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (start + kPage - 1) & ~(kPage - 1);
+  const std::uintptr_t last = (start + size) & ~(kPage - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+// The body's size as the sender announced it: Content-Length, else the length of the JSON text
+// in UTF-16 units the channel script sends along (the engine sends no Content-Length for
+// this scheme), which is the size of an ASCII body and less than that of any other. Only a
+// hint for the buffer, never trusted beyond that.
+std::size_t AnnouncedSize(SoupMessageHeaders* headers) {
+  if (headers == nullptr) return 0;
+  const goffset length = soup_message_headers_get_content_length(headers);
+  if (length > 0) return static_cast<std::size_t>(length);
+  const char* units = soup_message_headers_get_one(headers, kBridgeLengthHeader);
+  if (units == nullptr) return 0;
+  std::size_t value = 0;
+  const char* end = units + std::strlen(units);
+  if (std::from_chars(units, end, value).ptr != end) return 0;
+  return std::min<std::size_t>(value, kMaxBodyHint);
+}
+
+// The body as one string, read straight into place when its size is announced.
+std::string ReadBody(GInputStream* stream, std::size_t announced) {
   std::string out;
   if (!stream) return out;
-  if (expected > 0) {
-    out.resize(static_cast<std::size_t>(expected));
-    gsize got = 0;
-    g_input_stream_read_all(stream, out.data(), out.size(), &got, nullptr, nullptr);
-    out.resize(got);
-    if (got < static_cast<gsize>(expected)) return out;
+  if (announced > 0) {
+    // Filled chunk by chunk, so that a size announced too large costs no more than address
+    // space.
+    constexpr std::size_t kChunk = 1u << 20;
+    out.reserve(announced);
+    AdviseLargePages(out.data(), announced);
+    while (out.size() < announced) {
+      const std::size_t used = out.size();
+      const std::size_t want = std::min(kChunk, announced - used);
+      out.resize(used + want);
+      gsize got = 0;
+      g_input_stream_read_all(stream, out.data() + used, want, &got, nullptr, nullptr);
+      out.resize(used + got);
+      if (got < want) return out;
+    }
   }
   char buffer[65536];
   gssize n;
@@ -73,8 +120,8 @@ bool WebViewHost::AnswerBridgeRequest(WebKitURISchemeRequest* request,
   }
 
   GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
-  const goffset length = headers ? soup_message_headers_get_content_length(headers) : 0;
-  auto args = MakeCom<WebMessageReceivedArgs>(ToPublicUri(referrer), ReadBody(body, length));
+  auto args = MakeCom<WebMessageReceivedArgs>(ToPublicUri(referrer),
+                                              ReadBody(body, AnnouncedSize(headers)));
   if (body) g_object_unref(body);
 
   std::vector<std::string> posted;

@@ -167,6 +167,9 @@ class WebMessageReceivedArgs final : public RefCounted<ICoreWebView2WebMessageRe
   HRESULT get_Source(std::string* v) override { return Out(v, source_); }
   HRESULT get_WebMessageAsJson(std::string* v) override { return Out(v, json_); }
   HRESULT TryGetWebMessageAsString(std::string* v) override;
+  HRESULT get_WebMessageAsJsonView(std::string_view* v) override {
+    return Out(v, std::string_view(json_));
+  }
 
  private:
   std::string source_, json_;

@@ -33,8 +33,10 @@ constexpr const char* kMainFrameKey = "kru-main-frame";
 // noteOpen, given to the application's own documents only, tells the view which
 // window the document asks window.open for.
 // bridgePath, also for the application's documents only, is the path of the application
-// scheme to which postLargeMessage(json) posts a message too large for post(); the
-// response lists the host's replies, which arrive as if posted.
+// scheme to which postLargeMessage(json) posts a message too large for post(), with its
+// length in UTF-16 units as Kru-Message-Length (the engine sends no Content-Length for the
+// scheme, and the view reads the body straight into a buffer of that size); the response
+// lists the host's replies, which arrive as if posted.
 constexpr const char* kChannelScript = R"JS((function (post, corsPath, noteOpen, bridgePath) {
   'use strict';
   var target = new EventTarget();
@@ -62,7 +64,8 @@ constexpr const char* kChannelScript = R"JS((function (post, corsPath, noteOpen,
       if (typeof json !== 'string') throw new TypeError('postLargeMessage: JSON text is required');
       return nativeFetch.call(window, bridgeUrl, {
         method: 'POST', body: json, cache: 'no-store', credentials: 'same-origin',
-        referrerPolicy: 'same-origin', headers: { 'Content-Type': 'application/json' }
+        referrerPolicy: 'same-origin',
+        headers: { 'Content-Type': 'application/json', 'Kru-Message-Length': String(json.length) }
       }).then(function (response) {
         if (!response.ok) throw new Error('The runtime refused the message (' + response.status + ')');
         return response.text();

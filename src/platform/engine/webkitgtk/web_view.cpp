@@ -2,6 +2,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/json_text.h"
 #include "platform/engine/webkitgtk/engine_internal.h"
 #include "platform/engine/webkitgtk/view_support.h"
 
@@ -158,7 +159,7 @@ HRESULT WebViewHost::RemoveScriptToExecuteOnDocumentCreated(const std::string& i
 
 HRESULT WebViewHost::PostWebMessageAsJson(const std::string& webMessageAsJson) {
   if (closed()) return E_INVALID_STATE;
-  if (!nlohmann::json::accept(webMessageAsJson)) return E_INVALIDARG;
+  if (!IsJsonText(webMessageAsJson)) return E_INVALIDARG;
   if (!settings_->webMessage) return S_OK;
   if (replyCapture_) {
     replyCapture_->push_back(webMessageAsJson);

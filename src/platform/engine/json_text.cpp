@@ -1,0 +1,254 @@
+#include "platform/engine/json_text.h"
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <system_error>
+#include <vector>
+
+namespace kru::engine {
+
+namespace {
+
+// True when one of the eight bytes is a quote, a backslash, a control character or no ASCII
+// character (a borrow only ever runs on from a byte that is one of these).
+bool HasSpecialByte(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  const std::uint64_t quote = word ^ (kOnes * '"');
+  const std::uint64_t backslash = word ^ (kOnes * '\\');
+  return (((quote - kOnes) | (backslash - kOnes) | (word - kOnes * 0x20) | word) & kHigh) != 0;
+}
+
+bool IsContinuation(unsigned char c) {
+  return (c & 0xC0) == 0x80;
+}
+
+// The length of the well-formed UTF-8 sequence at p, or 0.
+std::size_t Utf8SequenceLength(const unsigned char* p, const unsigned char* end) {
+  const unsigned char c = p[0];
+  const std::size_t left = static_cast<std::size_t>(end - p);
+  if (c >= 0xC2 && c <= 0xDF) return left >= 2 && IsContinuation(p[1]) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    if (left < 3 || !IsContinuation(p[1]) || !IsContinuation(p[2])) return 0;
+    if ((c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] > 0x9F)) return 0;
+    return 3;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    if (left < 4 || !IsContinuation(p[1]) || !IsContinuation(p[2]) || !IsContinuation(p[3])) {
+      return 0;
+    }
+    if ((c == 0xF0 && p[1] < 0x90) || (c == 0xF4 && p[1] > 0x8F)) return 0;
+    return 4;
+  }
+  return 0;
+}
+
+// The four hex digits at p, or -1.
+long HexUnit(const unsigned char* p) {
+  long unit = 0;
+  for (int i = 0; i < 4; ++i) {
+    const unsigned char c = p[i];
+    int digit;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f') {
+      digit = (c | 0x20) - 'a' + 10;
+    } else {
+      return -1;
+    }
+    unit = unit * 16 + digit;
+  }
+  return unit;
+}
+
+class TChecker {
+ public:
+  explicit TChecker(std::string_view text)
+      : FPos(reinterpret_cast<const unsigned char*>(text.data())), FEnd(FPos + text.size()) {}
+
+  bool Run() {
+    if (FEnd - FPos >= 3 && std::memcmp(FPos, "\xEF\xBB\xBF", 3) == 0) FPos += 3;
+    std::vector<unsigned char> open;
+    for (;;) {
+      Blanks();
+      if (FPos == FEnd) return false;
+      const unsigned char c = *FPos;
+      if (c == '{' || c == '[') {
+        ++FPos;
+        Blanks();
+        if (FPos != FEnd && *FPos == (c == '{' ? '}' : ']')) {
+          ++FPos;
+        } else {
+          open.push_back(c);
+          if (c == '{' && !Key()) return false;
+          continue;
+        }
+      } else if (!Scalar(c)) {
+        return false;
+      }
+      // After a value: close what ends here, then on to the next member or item.
+      for (;;) {
+        Blanks();
+        if (open.empty()) return FPos == FEnd;
+        if (FPos == FEnd) return false;
+        const unsigned char next = *FPos++;
+        if (next == ',') {
+          if (open.back() == '{' && !Key()) return false;
+          break;
+        }
+        if (next != (open.back() == '{' ? '}' : ']')) return false;
+        open.pop_back();
+      }
+    }
+  }
+
+ private:
+  void Blanks() {
+    while (FPos != FEnd && (*FPos == ' ' || *FPos == '\n' || *FPos == '\r' || *FPos == '\t')) {
+      ++FPos;
+    }
+  }
+
+  bool Key() {
+    Blanks();
+    if (FPos == FEnd || *FPos != '"' || !String()) return false;
+    Blanks();
+    if (FPos == FEnd || *FPos != ':') return false;
+    ++FPos;
+    return true;
+  }
+
+  bool Scalar(unsigned char c) {
+    switch (c) {
+      case '"':
+        return String();
+      case 't':
+        return Word("true");
+      case 'f':
+        return Word("false");
+      case 'n':
+        return Word("null");
+      default:
+        return Number();
+    }
+  }
+
+  bool Word(std::string_view word) {
+    if (static_cast<std::size_t>(FEnd - FPos) < word.size() ||
+        std::memcmp(FPos, word.data(), word.size()) != 0) {
+      return false;
+    }
+    FPos += word.size();
+    return true;
+  }
+
+  // FPos is at the opening quote.
+  bool String() {
+    const unsigned char* p = FPos + 1;
+    for (;;) {
+      while (FEnd - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (HasSpecialByte(word)) break;
+        p += 8;
+      }
+      if (p == FEnd) return false;
+      const unsigned char c = *p;
+      if (c == '"') break;
+      if (c == '\\') {
+        p = Escape(p);
+        if (p == nullptr) return false;
+      } else if (c < 0x20) {
+        return false;
+      } else if (c < 0x80) {
+        ++p;
+      } else {
+        const std::size_t length = Utf8SequenceLength(p, FEnd);
+        if (length == 0) return false;
+        p += length;
+      }
+    }
+    FPos = p + 1;
+    return true;
+  }
+
+  // The position after the escape at p, or nullptr.
+  const unsigned char* Escape(const unsigned char* p) const {
+    if (FEnd - p < 2) return nullptr;
+    if (std::memchr("\"\\/bfnrt", p[1], 8) != nullptr) return p + 2;
+    if (p[1] != 'u' || FEnd - p < 6) return nullptr;
+    const long unit = HexUnit(p + 2);
+    if (unit < 0 || (unit >= 0xDC00 && unit <= 0xDFFF)) return nullptr;
+    if (unit < 0xD800 || unit > 0xDBFF) return p + 6;
+    if (FEnd - p < 12 || p[6] != '\\' || p[7] != 'u') return nullptr;
+    const long low = HexUnit(p + 8);
+    return low >= 0xDC00 && low <= 0xDFFF ? p + 12 : nullptr;
+  }
+
+  bool Number() {
+    const unsigned char* const start = FPos;
+    const unsigned char* p = FPos;
+    auto digits = [&] {
+      const unsigned char* first = p;
+      while (p != FEnd && *p >= '0' && *p <= '9') ++p;
+      return p != first;
+    };
+    if (p != FEnd && *p == '-') ++p;
+    const unsigned char* const integer = p;
+    if (p != FEnd && *p == '0') {
+      ++p;
+    } else if (!digits()) {
+      return false;
+    }
+    const unsigned char* const integerEnd = p;
+    const unsigned char* fraction = nullptr;
+    if (p != FEnd && *p == '.') {
+      fraction = ++p;
+      if (!digits()) return false;
+    }
+    const unsigned char* const mantissaEnd = p;
+    long exponent = 0;
+    bool hasExponent = false;
+    if (p != FEnd && (*p == 'e' || *p == 'E')) {
+      ++p;
+      bool negative = false;
+      if (p != FEnd && (*p == '+' || *p == '-')) negative = *p++ == '-';
+      const unsigned char* first = p;
+      if (!digits()) return false;
+      for (const unsigned char* d = first; d != p; ++d) {
+        if (exponent < 1000000) exponent = exponent * 10 + (*d - '0');
+      }
+      if (negative) exponent = -exponent;
+      hasExponent = true;
+    }
+    FPos = p;
+    if (fraction == nullptr && !hasExponent && integerEnd - integer <= 18) return true;
+    // Too large for a double is refused; too small to tell from zero is taken.
+    double value;
+    const auto result = std::from_chars(reinterpret_cast<const char*>(start),
+                                        reinterpret_cast<const char*>(p), value);
+    if (result.ec != std::errc::result_out_of_range) return true;
+    long magnitude = exponent;
+    const unsigned char* d = integer;
+    while (d != integerEnd && *d == '0') ++d;
+    if (d != integerEnd) return magnitude + (integerEnd - d) <= 0;
+    if (fraction != nullptr) {
+      d = fraction;
+      while (d != mantissaEnd && *d == '0') ++d;
+      magnitude -= d - fraction;
+    }
+    return magnitude <= 0;
+  }
+
+  const unsigned char* FPos;
+  const unsigned char* const FEnd;
+};
+
+}  // namespace
+
+bool IsJsonText(std::string_view text) {
+  return TChecker(text).Run();
+}
+
+}  // namespace kru::engine

@@ -1,0 +1,391 @@
+// ParseBridgeJson: a reader made for requests that carry a file's whole content in one
+// string. A string is first scanned eight bytes at a time for its end; one without escapes
+// is then copied once into place, one with escapes is decoded chunk by chunk into a buffer
+// reserved once.
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <system_error>
+
+#include "platform/system/large_buffers.h"
+#include "shared/bridge/bridge_json.h"
+
+namespace kru {
+
+namespace {
+
+// True when one of the eight bytes is a quote, a backslash, a control character or no ASCII
+// character. A subtraction borrows into the next byte only from a byte that is one of these,
+// so the test never misses one and never reports one that is not there.
+inline bool HasSpecialByte(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  const std::uint64_t quote = word ^ (kOnes * '"');
+  const std::uint64_t backslash = word ^ (kOnes * '\\');
+  return (((quote - kOnes) | (backslash - kOnes) | (word - kOnes * 0x20) | word) & kHigh) != 0;
+}
+
+inline bool IsContinuation(unsigned char c) {
+  return (c & 0xC0) == 0x80;
+}
+
+// The length of the well-formed UTF-8 sequence at p (RFC 3629: no overlong forms, no
+// surrogates, nothing above U+10FFFF), or 0.
+std::size_t Utf8SequenceLength(const unsigned char* p, const unsigned char* end) {
+  const unsigned char c = p[0];
+  const std::size_t left = static_cast<std::size_t>(end - p);
+  if (c >= 0xC2 && c <= 0xDF) return left >= 2 && IsContinuation(p[1]) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    if (left < 3 || !IsContinuation(p[1]) || !IsContinuation(p[2])) return 0;
+    if (c == 0xE0 && p[1] < 0xA0) return 0;
+    if (c == 0xED && p[1] > 0x9F) return 0;
+    return 3;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    if (left < 4 || !IsContinuation(p[1]) || !IsContinuation(p[2]) || !IsContinuation(p[3])) {
+      return 0;
+    }
+    if (c == 0xF0 && p[1] < 0x90) return 0;
+    if (c == 0xF4 && p[1] > 0x8F) return 0;
+    return 4;
+  }
+  return 0;
+}
+
+// Room for `size` bytes, prepared for being filled at once.
+void ReserveForFill(std::string& out, std::size_t size) {
+  out.clear();
+  out.reserve(size);
+  AdviseLargeBuffer(out.data(), size);
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The four hex digits at p, or -1.
+long HexUnit(const char* p) {
+  long unit = 0;
+  for (int i = 0; i < 4; ++i) {
+    const int digit = HexDigit(p[i]);
+    if (digit < 0) return -1;
+    unit = unit * 16 + digit;
+  }
+  return unit;
+}
+
+void AppendUtf8(std::string& out, unsigned long cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Decodes the escape at p (a backslash) into out; returns the position after it, or nullptr.
+// `end` is the string's closing quote.
+const char* DecodeEscape(const char* p, const char* end, std::string& out) {
+  if (end - p < 2) return nullptr;
+  switch (p[1]) {
+    case '"':
+    case '\\':
+    case '/':
+      out += p[1];
+      return p + 2;
+    case 'b':
+      out += '\b';
+      return p + 2;
+    case 'f':
+      out += '\f';
+      return p + 2;
+    case 'n':
+      out += '\n';
+      return p + 2;
+    case 'r':
+      out += '\r';
+      return p + 2;
+    case 't':
+      out += '\t';
+      return p + 2;
+    case 'u':
+      break;
+    default:
+      return nullptr;
+  }
+  if (end - p < 6) return nullptr;
+  const long unit = HexUnit(p + 2);
+  if (unit < 0 || (unit >= 0xDC00 && unit <= 0xDFFF)) return nullptr;
+  if (unit < 0xD800 || unit > 0xDBFF) {
+    AppendUtf8(out, static_cast<unsigned long>(unit));
+    return p + 6;
+  }
+  // A high surrogate counts only with the low one that follows it.
+  if (end - p < 12 || p[6] != '\\' || p[7] != 'u') return nullptr;
+  const long low = HexUnit(p + 8);
+  if (low < 0xDC00 || low > 0xDFFF) return nullptr;
+  AppendUtf8(out, 0x10000 + ((static_cast<unsigned long>(unit) - 0xD800) << 10) +
+                      (static_cast<unsigned long>(low) - 0xDC00));
+  return p + 12;
+}
+
+class TJsonReader {
+ public:
+  explicit TJsonReader(std::string_view text)
+      : FPos(text.data()), FEnd(text.data() + text.size()) {}
+
+  std::optional<TBridgeJson> Document() {
+    // A byte order mark may lead the text.
+    if (FEnd - FPos >= 3 && std::memcmp(FPos, "\xEF\xBB\xBF", 3) == 0) FPos += 3;
+    TBridgeJson root;
+    if (!Value(root, 0)) return std::nullopt;
+    SkipBlanks();
+    if (FPos != FEnd) return std::nullopt;
+    return root;
+  }
+
+ private:
+  void SkipBlanks() {
+    while (FPos != FEnd && (*FPos == ' ' || *FPos == '\n' || *FPos == '\r' || *FPos == '\t')) {
+      ++FPos;
+    }
+  }
+
+  bool Value(TBridgeJson& out, std::size_t depth) {
+    SkipBlanks();
+    if (FPos == FEnd) return false;
+    switch (*FPos) {
+      case '{':
+        return Object(out, depth);
+      case '[':
+        return Array(out, depth);
+      case '"': {
+        std::string text;
+        if (!String(text)) return false;
+        out = TBridgeJson::MakeString(std::move(text));
+        return true;
+      }
+      case 't':
+        out = TBridgeJson::MakeBoolean(true);
+        return Word("true");
+      case 'f':
+        out = TBridgeJson::MakeBoolean(false);
+        return Word("false");
+      case 'n':
+        out = TBridgeJson::MakeNull();
+        return Word("null");
+      default:
+        return Number(out);
+    }
+  }
+
+  bool Word(std::string_view word) {
+    if (static_cast<std::size_t>(FEnd - FPos) < word.size() ||
+        std::memcmp(FPos, word.data(), word.size()) != 0) {
+      return false;
+    }
+    FPos += word.size();
+    return true;
+  }
+
+  bool Object(TBridgeJson& out, std::size_t depth) {
+    if (depth >= kBridgeJsonMaxDepth) return false;
+    ++FPos;
+    out = TBridgeJson::MakeObject();
+    SkipBlanks();
+    if (FPos != FEnd && *FPos == '}') {
+      ++FPos;
+      return true;
+    }
+    for (;;) {
+      SkipBlanks();
+      if (FPos == FEnd || *FPos != '"') return false;
+      std::string key;
+      if (!String(key)) return false;
+      SkipBlanks();
+      if (FPos == FEnd || *FPos != ':') return false;
+      ++FPos;
+      TBridgeJson value;
+      if (!Value(value, depth + 1)) return false;
+      out.AddMember(std::move(key), std::move(value));
+      SkipBlanks();
+      if (FPos == FEnd) return false;
+      const char next = *FPos++;
+      if (next == '}') return true;
+      if (next != ',') return false;
+    }
+  }
+
+  bool Array(TBridgeJson& out, std::size_t depth) {
+    if (depth >= kBridgeJsonMaxDepth) return false;
+    ++FPos;
+    out = TBridgeJson::MakeArray();
+    SkipBlanks();
+    if (FPos != FEnd && *FPos == ']') {
+      ++FPos;
+      return true;
+    }
+    for (;;) {
+      TBridgeJson item;
+      if (!Value(item, depth + 1)) return false;
+      out.AddItem(std::move(item));
+      SkipBlanks();
+      if (FPos == FEnd) return false;
+      const char next = *FPos++;
+      if (next == ']') return true;
+      if (next != ',') return false;
+    }
+  }
+
+  // FPos is at the opening quote.
+  bool String(std::string& out) {
+    const char* const start = ++FPos;
+    const auto* p = reinterpret_cast<const unsigned char*>(start);
+    const auto* end = reinterpret_cast<const unsigned char*>(FEnd);
+    bool escaped = false;
+    for (;;) {
+      while (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (HasSpecialByte(word)) break;
+        p += 8;
+      }
+      if (p == end) return false;
+      const unsigned char c = *p;
+      if (c == '"') break;
+      if (c == '\\') {
+        // What the escape stands for is read below; here it only must not end the string.
+        escaped = true;
+        if (end - p < 2) return false;
+        p += 2;
+      } else if (c < 0x20) {
+        return false;
+      } else if (c < 0x80) {
+        ++p;
+      } else {
+        const std::size_t length = Utf8SequenceLength(p, end);
+        if (length == 0) return false;
+        p += length;
+      }
+    }
+    const char* const close = reinterpret_cast<const char*>(p);
+    FPos = close + 1;
+    ReserveForFill(out, static_cast<std::size_t>(close - start));
+    if (!escaped) {
+      out.assign(start, close);
+      return true;
+    }
+    for (const char* from = start; from != close;) {
+      const auto* slash =
+          static_cast<const char*>(std::memchr(from, '\\', static_cast<std::size_t>(close - from)));
+      if (slash == nullptr) {
+        out.append(from, close);
+        break;
+      }
+      out.append(from, slash);
+      from = DecodeEscape(slash, close, out);
+      if (from == nullptr) return false;
+    }
+    return true;
+  }
+
+  bool Number(TBridgeJson& out) {
+    const char* const start = FPos;
+    const char* p = FPos;
+    auto digits = [&] {
+      const char* first = p;
+      while (p != FEnd && *p >= '0' && *p <= '9') ++p;
+      return p != first;
+    };
+    if (p != FEnd && *p == '-') ++p;
+    const char* const integer = p;
+    if (p != FEnd && *p == '0') {
+      ++p;
+    } else if (!digits()) {
+      return false;
+    }
+    const char* const integerEnd = p;
+    bool whole = true;
+    if (p != FEnd && *p == '.') {
+      ++p;
+      if (!digits()) return false;
+      whole = false;
+    }
+    long exponent = 0;
+    if (p != FEnd && (*p == 'e' || *p == 'E')) {
+      ++p;
+      bool negative = false;
+      if (p != FEnd && (*p == '+' || *p == '-')) negative = *p++ == '-';
+      const char* first = p;
+      if (!digits()) return false;
+      for (const char* d = first; d != p; ++d) {
+        if (exponent < 1000000) exponent = exponent * 10 + (*d - '0');
+      }
+      if (negative) exponent = -exponent;
+      whole = false;
+    }
+    FPos = p;
+    const std::string_view text(start, static_cast<std::size_t>(p - start));
+    // A number too large for a double is refused; one too small to tell from zero is taken.
+    if (!whole || integerEnd - integer > 18) {
+      double value;
+      const auto [ignored, error] = std::from_chars(start, p, value);
+      if (error == std::errc::result_out_of_range && Magnitude(integer, p, exponent) > 0) {
+        return false;
+      }
+    }
+    // An integer is given in its shortest form, which only "-0" is not.
+    out = TBridgeJson::MakeNumber(text == "-0" ? std::string("0") : std::string(text));
+    return true;
+  }
+
+  // The decimal exponent of the number's first significant digit, plus one.
+  static long Magnitude(const char* digits, const char* end, long exponent) {
+    long place = 0;
+    bool point = false;
+    for (const char* d = digits; d != end && *d != 'e' && *d != 'E'; ++d) {
+      if (*d == '.') {
+        point = true;
+        continue;
+      }
+      if (*d != '0') {
+        if (point) return exponent - place;
+        long integerDigits = 0;
+        while (d != end && *d >= '0' && *d <= '9') ++integerDigits, ++d;
+        return exponent + integerDigits;
+      }
+      if (point) ++place;
+    }
+    return 0;
+  }
+
+  const char* FPos;
+  const char* const FEnd;
+};
+
+}  // namespace
+
+std::optional<TBridgeJson> ParseBridgeJson(std::string_view text) {
+  try {
+    return TJsonReader(text).Document();
+  } catch (...) {
+    // Out of memory: the message is dropped like one that cannot be read.
+    return std::nullopt;
+  }
+}
+
+}  // namespace kru
