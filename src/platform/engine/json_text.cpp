@@ -6,61 +6,15 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/engine/json_scan.h"
+
 namespace kru::engine {
 
 namespace {
 
-// True when one of the eight bytes is a quote, a backslash, a control character or no ASCII
-// character (a borrow only ever runs on from a byte that is one of these).
-bool HasSpecialByte(std::uint64_t word) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-  const std::uint64_t quote = word ^ (kOnes * '"');
-  const std::uint64_t backslash = word ^ (kOnes * '\\');
-  return (((quote - kOnes) | (backslash - kOnes) | (word - kOnes * 0x20) | word) & kHigh) != 0;
-}
-
-bool IsContinuation(unsigned char c) {
-  return (c & 0xC0) == 0x80;
-}
-
-// The length of the well-formed UTF-8 sequence at p, or 0.
-std::size_t Utf8SequenceLength(const unsigned char* p, const unsigned char* end) {
-  const unsigned char c = p[0];
-  const std::size_t left = static_cast<std::size_t>(end - p);
-  if (c >= 0xC2 && c <= 0xDF) return left >= 2 && IsContinuation(p[1]) ? 2 : 0;
-  if (c >= 0xE0 && c <= 0xEF) {
-    if (left < 3 || !IsContinuation(p[1]) || !IsContinuation(p[2])) return 0;
-    if ((c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] > 0x9F)) return 0;
-    return 3;
-  }
-  if (c >= 0xF0 && c <= 0xF4) {
-    if (left < 4 || !IsContinuation(p[1]) || !IsContinuation(p[2]) || !IsContinuation(p[3])) {
-      return 0;
-    }
-    if ((c == 0xF0 && p[1] < 0x90) || (c == 0xF4 && p[1] > 0x8F)) return 0;
-    return 4;
-  }
-  return 0;
-}
-
-// The four hex digits at p, or -1.
-long HexUnit(const unsigned char* p) {
-  long unit = 0;
-  for (int i = 0; i < 4; ++i) {
-    const unsigned char c = p[i];
-    int digit;
-    if (c >= '0' && c <= '9') {
-      digit = c - '0';
-    } else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f') {
-      digit = (c | 0x20) - 'a' + 10;
-    } else {
-      return -1;
-    }
-    unit = unit * 16 + digit;
-  }
-  return unit;
-}
+using json_scan::HasSpecialByte;
+using json_scan::HexUnit;
+using json_scan::Utf8SequenceLength;
 
 class TChecker {
  public:

@@ -9,50 +9,17 @@
 #include <string>
 #include <system_error>
 
+#include "platform/engine/json_scan.h"
 #include "platform/system/large_buffers.h"
 #include "shared/bridge/bridge_json.h"
+#include "shared/strings/text_utils.h"
 
 namespace kru {
 
 namespace {
 
-// True when one of the eight bytes is a quote, a backslash, a control character or no ASCII
-// character. A subtraction borrows into the next byte only from a byte that is one of these,
-// so the test never misses one and never reports one that is not there.
-inline bool HasSpecialByte(std::uint64_t word) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-  const std::uint64_t quote = word ^ (kOnes * '"');
-  const std::uint64_t backslash = word ^ (kOnes * '\\');
-  return (((quote - kOnes) | (backslash - kOnes) | (word - kOnes * 0x20) | word) & kHigh) != 0;
-}
-
-inline bool IsContinuation(unsigned char c) {
-  return (c & 0xC0) == 0x80;
-}
-
-// The length of the well-formed UTF-8 sequence at p (RFC 3629: no overlong forms, no
-// surrogates, nothing above U+10FFFF), or 0.
-std::size_t Utf8SequenceLength(const unsigned char* p, const unsigned char* end) {
-  const unsigned char c = p[0];
-  const std::size_t left = static_cast<std::size_t>(end - p);
-  if (c >= 0xC2 && c <= 0xDF) return left >= 2 && IsContinuation(p[1]) ? 2 : 0;
-  if (c >= 0xE0 && c <= 0xEF) {
-    if (left < 3 || !IsContinuation(p[1]) || !IsContinuation(p[2])) return 0;
-    if (c == 0xE0 && p[1] < 0xA0) return 0;
-    if (c == 0xED && p[1] > 0x9F) return 0;
-    return 3;
-  }
-  if (c >= 0xF0 && c <= 0xF4) {
-    if (left < 4 || !IsContinuation(p[1]) || !IsContinuation(p[2]) || !IsContinuation(p[3])) {
-      return 0;
-    }
-    if (c == 0xF0 && p[1] < 0x90) return 0;
-    if (c == 0xF4 && p[1] > 0x8F) return 0;
-    return 4;
-  }
-  return 0;
-}
+using json_scan::HasSpecialByte;
+using json_scan::Utf8SequenceLength;
 
 // Room for `size` bytes, prepared for being filled at once.
 void ReserveForFill(std::string& out, std::size_t size) {
@@ -61,40 +28,8 @@ void ReserveForFill(std::string& out, std::size_t size) {
   AdviseLargeBuffer(out.data(), size);
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The four hex digits at p, or -1.
 long HexUnit(const char* p) {
-  long unit = 0;
-  for (int i = 0; i < 4; ++i) {
-    const int digit = HexDigit(p[i]);
-    if (digit < 0) return -1;
-    unit = unit * 16 + digit;
-  }
-  return unit;
-}
-
-void AppendUtf8(std::string& out, unsigned long cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+  return json_scan::HexUnit(reinterpret_cast<const unsigned char*>(p));
 }
 
 // Decodes the escape at p (a backslash) into out; returns the position after it, or nullptr.
@@ -131,15 +66,16 @@ const char* DecodeEscape(const char* p, const char* end, std::string& out) {
   const long unit = HexUnit(p + 2);
   if (unit < 0 || (unit >= 0xDC00 && unit <= 0xDFFF)) return nullptr;
   if (unit < 0xD800 || unit > 0xDBFF) {
-    AppendUtf8(out, static_cast<unsigned long>(unit));
+    AppendUtf8(out, static_cast<char32_t>(unit));
     return p + 6;
   }
   // A high surrogate counts only with the low one that follows it.
   if (end - p < 12 || p[6] != '\\' || p[7] != 'u') return nullptr;
   const long low = HexUnit(p + 8);
   if (low < 0xDC00 || low > 0xDFFF) return nullptr;
-  AppendUtf8(out, 0x10000 + ((static_cast<unsigned long>(unit) - 0xD800) << 10) +
-                      (static_cast<unsigned long>(low) - 0xDC00));
+  const auto cp = 0x10000 + ((static_cast<unsigned long>(unit) - 0xD800) << 10) +
+                  (static_cast<unsigned long>(low) - 0xDC00);
+  AppendUtf8(out, static_cast<char32_t>(cp));
   return p + 12;
 }
 
