@@ -281,9 +281,11 @@ TEST_F(BrowserDisplayTest, BlankTargetLinkToAppPageStartsANewProcess) {
   TLiveHost host("file:///index.html?phase=ready", "--app-id my.app --new-window-program " +
                                                        Quote((gRoot / "record-args.sh").string()));
   ASSERT_EQ(host.WaitForTitle("READY").rfind("READY", 0), 0u);
-  RunCommand("xdotool mousemove --window " + host.Xid() + " 40 20 click 1");
+  // Under load the window manager may still be mapping the window when the first click
+  // comes, so a click that started nothing is repeated.
   std::string args;
   for (int i = 0; i < 300 && args.empty(); ++i) {
+    if (i % 30 == 0) RunCommand("xdotool mousemove --window " + host.Xid() + " 40 20 click 1");
     std::ifstream in(gRoot / "args.txt");
     args.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (args.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
