@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace kru::json_scan {
 
@@ -41,6 +42,37 @@ inline std::size_t Utf8SequenceLength(const unsigned char* p, const unsigned cha
     return 4;
   }
   return 0;
+}
+
+// The closing quote of the JSON string whose first character is at p, or nullptr when the
+// string is not closed or holds a control character or malformed UTF-8. Escapes are stepped
+// over, not read; `escaped` tells whether there were any.
+inline const unsigned char* FindStringEnd(const unsigned char* p, const unsigned char* end,
+                                          bool& escaped) {
+  for (;;) {
+    while (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      if (HasSpecialByte(word)) break;
+      p += 8;
+    }
+    if (p == end) return nullptr;
+    const unsigned char c = *p;
+    if (c == '"') return p;
+    if (c == '\\') {
+      escaped = true;
+      if (end - p < 2) return nullptr;
+      p += 2;
+    } else if (c < 0x20) {
+      return nullptr;
+    } else if (c < 0x80) {
+      ++p;
+    } else {
+      const std::size_t length = Utf8SequenceLength(p, end);
+      if (length == 0) return nullptr;
+      p += length;
+    }
+  }
 }
 
 // The four hex digits of a \u escape at p, or -1.

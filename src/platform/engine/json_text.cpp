@@ -12,9 +12,7 @@ namespace kru::engine {
 
 namespace {
 
-using json_scan::HasSpecialByte;
 using json_scan::HexUnit;
-using json_scan::Utf8SequenceLength;
 
 class TChecker {
  public:
@@ -99,31 +97,18 @@ class TChecker {
 
   // FPos is at the opening quote.
   bool String() {
-    const unsigned char* p = FPos + 1;
-    for (;;) {
-      while (FEnd - p >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        if (HasSpecialByte(word)) break;
-        p += 8;
-      }
-      if (p == FEnd) return false;
-      const unsigned char c = *p;
-      if (c == '"') break;
-      if (c == '\\') {
-        p = Escape(p);
-        if (p == nullptr) return false;
-      } else if (c < 0x20) {
-        return false;
-      } else if (c < 0x80) {
-        ++p;
-      } else {
-        const std::size_t length = Utf8SequenceLength(p, FEnd);
-        if (length == 0) return false;
-        p += length;
-      }
+    const unsigned char* const start = FPos + 1;
+    bool escaped = false;
+    const unsigned char* const close = json_scan::FindStringEnd(start, FEnd, escaped);
+    if (close == nullptr) return false;
+    for (const unsigned char* p = start; escaped && p != close;) {
+      p = static_cast<const unsigned char*>(
+          std::memchr(p, '\\', static_cast<std::size_t>(close - p)));
+      if (p == nullptr) break;
+      p = Escape(p);
+      if (p == nullptr) return false;
     }
-    FPos = p + 1;
+    FPos = close + 1;
     return true;
   }
 

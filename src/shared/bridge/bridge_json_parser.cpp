@@ -18,9 +18,6 @@ namespace kru {
 
 namespace {
 
-using json_scan::HasSpecialByte;
-using json_scan::Utf8SequenceLength;
-
 // Room for `size` bytes, prepared for being filled at once.
 void ReserveForFill(std::string& out, std::size_t size) {
   out.clear();
@@ -190,34 +187,11 @@ class TJsonReader {
   // FPos is at the opening quote.
   bool String(std::string& out) {
     const char* const start = ++FPos;
-    const auto* p = reinterpret_cast<const unsigned char*>(start);
-    const auto* end = reinterpret_cast<const unsigned char*>(FEnd);
     bool escaped = false;
-    for (;;) {
-      while (end - p >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        if (HasSpecialByte(word)) break;
-        p += 8;
-      }
-      if (p == end) return false;
-      const unsigned char c = *p;
-      if (c == '"') break;
-      if (c == '\\') {
-        // What the escape stands for is read below; here it only must not end the string.
-        escaped = true;
-        if (end - p < 2) return false;
-        p += 2;
-      } else if (c < 0x20) {
-        return false;
-      } else if (c < 0x80) {
-        ++p;
-      } else {
-        const std::size_t length = Utf8SequenceLength(p, end);
-        if (length == 0) return false;
-        p += length;
-      }
-    }
+    const unsigned char* const p =
+        json_scan::FindStringEnd(reinterpret_cast<const unsigned char*>(start),
+                                 reinterpret_cast<const unsigned char*>(FEnd), escaped);
+    if (p == nullptr) return false;
     const char* const close = reinterpret_cast<const char*>(p);
     FPos = close + 1;
     ReserveForFill(out, static_cast<std::size_t>(close - start));
