@@ -23,22 +23,13 @@
 #include "shared/bridge/file_contents.h"
 #include "shared/bridge/file_paths.h"
 #include "shared/settings/mem_ini_file.h"
+#include "support/files.h"
 
 namespace kru::test {
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 class TFolder : public IBridgeAppFolder {
  public:

@@ -19,6 +19,7 @@
 #include "bridge_fakes.h"
 #include "platform/registry/sqlite_registry_store.h"
 #include "shared/bridge/browser_external_module.h"
+#include "support/files.h"
 #include "support/process.h"
 
 namespace kru::test {
@@ -26,16 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // The files a store left beside its own that were moved aside.
 std::vector<fs::path> MovedAside(const fs::path& store) {
