@@ -99,10 +99,13 @@ declare namespace Kru {
     /**
      * Writes a string value (without `value`: the empty string), replacing one of the same name
      * and making the key and its missing parents. False when `key` names no possible key (two
-     * backslashes in a row).
+     * backslashes in a row). Rejects when `value` is larger than 16 MiB.
      */
     writeValue(args: { key: TextArg; name: TextArg; value?: TextArg }): Promise<boolean>;
-    /** The value's text (expandable strings as written); "" when the key or the value is missing. */
+    /**
+     * The value's text (expandable strings as written); "" when the key or the value is missing.
+     * Rejects for a value larger than 16 MiB.
+     */
     readValue(args: { key: TextArg; name: TextArg }): Promise<string>;
     /** False also when the key does not exist. */
     valueExist(args: { key: TextArg; name: TextArg }): Promise<boolean>;
@@ -220,9 +223,11 @@ declare namespace Kru {
     /** Shows the file selected in the file manager, or opens the folder that holds it. */
     explore(args: { filePath: TextArg }): Promise<true>;
     /**
-     * Runs the command with /bin/sh -c in `workingDir` and waits for it; resolves with its output
-     * and errors together ("" when it could not start). The window does not respond meanwhile.
-     * `showWindow` has no effect: there is no console window. Rejects with "Missing command".
+     * Runs the command with /bin/sh -c in `workingDir`; resolves with its output and errors
+     * together when it has ended ("" when it could not start). The window and other calls go on
+     * meanwhile. Output beyond 32 MiB ends the command and rejects with "The command's output
+     * exceeds the limit of 32 MiB.". `showWindow` has no effect: there is no console window.
+     * Rejects with "Missing command".
      */
     command(args: { command: TextArg; workingDir?: TextArg; showWindow?: BooleanArg }): Promise<string>;
     /** The titles of the top-level windows, top first; blank titles left out. [] without X11. */

@@ -62,14 +62,29 @@ class RegistryFunctions : public RegistryTest {
     module.SetBrowserForm(&browser);
     module.Provide<IRegistryStore>(std::make_unique<TSqliteRegistryStore>(store.string()));
   }
+  // Sends the call; its reply comes later, from the interface thread's main loop.
+  void Send(int id, const json& data, const std::string& uuid = "u") {
+    module.WebMessageReceived("file:///index.html", "",
+                              json{{"id", id}, {"uuid", uuid}, {"data", data}}.dump());
+  }
+  // The replies posted so far, waiting up to a minute until there are `count`.
+  std::vector<json> Replies(std::size_t count) {
+    const gint64 end = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
+    while (browser.posted.size() < count && g_get_monotonic_time() < end) {
+      g_main_context_iteration(nullptr, FALSE);
+      g_usleep(1000);
+    }
+    std::vector<json> replies;
+    for (const auto& text : browser.posted) replies.push_back(json::parse(text));
+    return replies;
+  }
   // The reply's [success, result], or null when there was none.
   json Call(int id, const json& data) {
     browser.posted.clear();
-    module.WebMessageReceived("file:///index.html", "",
-                              json{{"id", id}, {"uuid", "u"}, {"data", data}}.dump());
-    if (browser.posted.empty()) return nullptr;
-    const json reply = json::parse(browser.posted.at(0));
-    return {reply["success"], reply["result"]};
+    Send(id, data);
+    const std::vector<json> replies = Replies(1);
+    if (replies.empty()) return nullptr;
+    return {replies[0]["success"], replies[0]["result"]};
   }
 
   TFakeBrowser browser;
@@ -191,6 +206,38 @@ TEST_F(RegistryFunctions, ValueThatIsNoTextFailsToRead) {
   EXPECT_EQ(Call(kValueExist, {{"key", "A"}, {"name", "Bin"}}), json({true, false}));
 }
 
+// Large values: written and read off the interface thread, in the order of the calls, up to
+// 16 MiB; the journal does not keep a copy of them beside the store.
+TEST_F(RegistryFunctions, LargeValuesKeepOrderLimitAndJournal) {
+  const std::string big((std::size_t{16} << 20) - 8, 'b');
+  browser.posted.clear();
+  Send(kWrite, {{"key", "Big"}, {"name", "v"}, {"value", big}}, "w1");
+  Send(kRead, {{"key", "Big"}, {"name", "v"}}, "r1");
+  Send(kWrite, {{"key", "Big"}, {"name", "v"}, {"value", "small"}}, "w2");
+  Send(kRead, {{"key", "Big"}, {"name", "v"}}, "r2");
+  const std::vector<json> replies = Replies(4);
+  ASSERT_EQ(replies.size(), 4u);
+  EXPECT_EQ(replies[0]["uuid"], "w1");
+  EXPECT_EQ(replies[0]["result"], true);
+  EXPECT_EQ(replies[1]["uuid"], "r1");
+  EXPECT_TRUE(replies[1]["result"] == big) << "the large value did not read back whole";
+  EXPECT_EQ(replies[3]["result"], "small");
+  std::error_code error;
+  EXPECT_LT(fs::file_size(store.string() + "-wal", error), std::uintmax_t{1} << 20);
+
+  const std::string tooBig((std::size_t{16} << 20) + 1, 't');
+  EXPECT_EQ(Call(kWrite, {{"key", "Big"}, {"name", "v"}, {"value", tooBig}}),
+            json({false, "The registry value exceeds the limit of 16 MiB."}));
+  EXPECT_EQ(Call(kRead, {{"key", "Big"}, {"name", "v"}}), json({true, "small"}));
+  // One written by another program is refused whole, not read into the page.
+  const TRunResult set = Shell("sqlite3 " + Quote(store.string()) +
+                               " \"UPDATE registry_values SET data = hex(zeroblob(8500000))"
+                               " WHERE name = 'v'\"");
+  ASSERT_EQ(set.ExitCode, 0) << set.Output;
+  EXPECT_EQ(Call(kRead, {{"key", "Big"}, {"name", "v"}}),
+            json({false, "The registry value exceeds the limit of 16 MiB."}));
+}
+
 TEST_F(RegistryFunctions, StoreFileIsPrivateAndJournaled) {
   ASSERT_EQ(Call(kWrite, {{"key", "A"}, {"name", "n"}, {"value", "v"}}), json({true, true}));
   struct stat st {};
@@ -250,6 +297,11 @@ TEST_F(RegistryFunctions, DamagedStoreFileIsMovedAside) {
       fresh.posted.clear();
       freshModule.WebMessageReceived("file:///index.html", "",
                                      json{{"id", id}, {"uuid", "u"}, {"data", data}}.dump());
+      const gint64 end = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
+      while (fresh.posted.empty() && g_get_monotonic_time() < end) {
+        g_main_context_iteration(nullptr, FALSE);
+        g_usleep(1000);
+      }
       return fresh.posted.empty() ? json() : json::parse(fresh.posted.at(0));
     };
     const json failed = call(kRead, {{"key", "K1"}, {"name", "n"}});

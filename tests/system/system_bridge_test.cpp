@@ -255,6 +255,10 @@ TEST_F(SystemBridge, PageCallsEverySystemAndShellFunction) {
   EXPECT_EQ(r["commandMissing"], json({{"rejected", "Missing command"}}));
   EXPECT_EQ(r["commandNoDir"], "");
   EXPECT_EQ(r["commandUtf8"], true);
+  // Output is collected up to 32 MiB; the window and other calls go on while a command runs.
+  EXPECT_EQ(r["commandOverLimit"],
+            json({{"rejected", "The command's output exceeds the limit of 32 MiB."}}));
+  EXPECT_EQ(r["commandOrder"], json::array({"hello", "late\n"}));
 
   // Programs get their arguments split as a shell would, but no shell runs them.
   EXPECT_EQ(r["executeArgs"], true);

@@ -664,6 +664,11 @@ class ICoreWebView2 : public IUnknown {
   // when it is gone). E_INVALIDARG for text that is not JSON.
   virtual HRESULT PostWebMessageAsJson(const std::string& webMessageAsJson) = 0;
   virtual HRESULT PostWebMessageAsString(const std::string& webMessageAsString) = 0;
+  // The document a message posted now would go to, for a reply posted later, when the
+  // handler has returned, with PostWebMessageAsJsonTo (0: the top document).
+  virtual HRESULT get_ReplyTarget(std::uint64_t* target) = 0;
+  virtual HRESULT PostWebMessageAsJsonTo(std::uint64_t target,
+                                         const std::string& webMessageAsJson) = 0;
 
   // uri: "*" for all, or a pattern with "*" wildcards matched against the file:///… form.
   virtual HRESULT AddWebResourceRequestedFilter(const std::string& uri,

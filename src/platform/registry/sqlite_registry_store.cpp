@@ -28,6 +28,8 @@ constexpr int kBusyTimeoutMs = 10000;
 // Registry value types as Windows numbers them.
 constexpr std::int64_t kString = 1;
 constexpr std::int64_t kExpandString = 2;
+// A write-ahead journal larger than this is copied into the store and emptied after the call.
+constexpr off_t kLargestJournal = off_t{1} << 20;
 
 constexpr const char* kSchema[] = {
     "CREATE TABLE registry_keys ("
@@ -65,10 +67,22 @@ TSqliteRegistryStore::~TSqliteRegistryStore() = default;
 template <class F>
 auto TSqliteRegistryStore::Guarded(F&& work) {
   try {
-    return work(Database());
+    auto result = work(Database());
+    TrimJournal();
+    return result;
   } catch (const ESqliteError& error) {
     Fail(error);
   }
+}
+
+// A large value, written or replaced (whose old pages are overwritten), would stay in the
+// journal beside the store until some later checkpoint; it is copied into the store now and
+// the journal emptied. A reader in another application may keep it from being emptied; a
+// later call tries again.
+void TSqliteRegistryStore::TrimJournal() {
+  struct stat st {};
+  if (!FDb || stat((FPath + "-wal").c_str(), &st) != 0 || st.st_size <= kLargestJournal) return;
+  FDb->QueryText("PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
 TSqliteDatabase& TSqliteRegistryStore::Database() {

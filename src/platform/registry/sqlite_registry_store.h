@@ -39,6 +39,7 @@ class TSqliteRegistryStore : public IRegistryStore {
   TSqliteDatabase& Database();
   void Open();
   [[noreturn]] void Fail(const ESqliteError& error);
+  void TrimJournal();
   // Moves the file (and its journal) aside; the name it got, or "" when that failed.
   std::string MoveAside();
 

@@ -31,7 +31,9 @@ std::string DecodeUtf8(std::string_view bytes) {
 
 }  // namespace
 
-std::string RunShellCommand(const std::string& command, const std::string& workingDir) {
+TShellOutput RunShellCommand(const std::string& command, const std::string& workingDir,
+                             std::size_t maxBytes) {
+  TShellOutput result;
   GSubprocessLauncher* launcher = g_subprocess_launcher_new(
       GSubprocessFlags(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_MERGE |
                        G_SUBPROCESS_FLAGS_STDIN_INHERIT));
@@ -39,18 +41,32 @@ std::string RunShellCommand(const std::string& command, const std::string& worki
   GSubprocess* process =
       g_subprocess_launcher_spawn(launcher, nullptr, "/bin/sh", "-c", command.c_str(), nullptr);
   g_object_unref(launcher);
-  if (process == nullptr) return {};
+  if (process == nullptr) return result;
   // The whole output is read before it is decoded, so that no character is cut at a read
   // boundary.
-  GBytes* output = nullptr;
-  g_subprocess_communicate(process, nullptr, nullptr, &output, nullptr, nullptr);
+  std::string bytes;
+  GInputStream* pipe = g_subprocess_get_stdout_pipe(process);
+  char buffer[65536];
+  gssize got = 0;
+  while ((got = g_input_stream_read(pipe, buffer, sizeof buffer, nullptr, nullptr)) > 0) {
+    if (bytes.size() + static_cast<std::size_t>(got) > maxBytes) {
+      // The shell goes at once; what it started sees its output closed and ends with it.
+      result.OverLimit = true;
+      g_subprocess_force_exit(process);
+      break;
+    }
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  g_input_stream_close(pipe, nullptr, nullptr);
+  g_subprocess_wait(process, nullptr, nullptr);
   g_object_unref(process);
-  if (output == nullptr) return {};
-  gsize size = 0;
-  const auto* data = static_cast<const gchar*>(g_bytes_get_data(output, &size));
-  std::string text = DecodeUtf8(std::string_view(data, size));
-  g_bytes_unref(output);
-  return text;
+  if (result.OverLimit) return result;
+  result.Text = DecodeUtf8(bytes);
+  return result;
+}
+
+std::string RunShellCommand(const std::string& command, const std::string& workingDir) {
+  return RunShellCommand(command, workingDir, std::string().max_size()).Text;
 }
 
 int RunAndWaitHidden(const std::string& commandLine) {

@@ -122,6 +122,18 @@ class TEdgeBridgeBrowser : public IBridgeBrowser {
       webView->PostWebMessageAsJson(json);
     }
   }
+  std::uint64_t ReplyTarget() override {
+    std::uint64_t target = 0;
+    if (ICoreWebView2* webView = FForm.EdgeBrowser().DefaultInterface()) {
+      webView->get_ReplyTarget(&target);
+    }
+    return target;
+  }
+  void PostWebMessageAsJsonTo(std::uint64_t target, const std::string& json) override {
+    if (ICoreWebView2* webView = FForm.EdgeBrowser().DefaultInterface()) {
+      webView->PostWebMessageAsJsonTo(target, json);
+    }
+  }
   void ExecuteScript(const std::string& script) override {
     FForm.EdgeBrowser().ExecuteScript(script);
   }

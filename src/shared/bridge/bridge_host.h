@@ -4,6 +4,7 @@
 // functions; the runtime plugs in the real window and browser control, tests
 // plug in recorders.
 
+#include <cstdint>
 #include <string>
 
 namespace kru {
@@ -45,6 +46,13 @@ class IBridgeBrowser {
   virtual ~IBridgeBrowser() = default;
   // Posts a reply; the text is JSON.
   virtual void PostWebMessageAsJson(const std::string& json) = 0;
+  // Where a reply posted now would go (the document whose message is being handled), for a
+  // reply posted later with PostWebMessageAsJsonTo.
+  virtual std::uint64_t ReplyTarget() { return 0; }
+  virtual void PostWebMessageAsJsonTo(std::uint64_t target, const std::string& json) {
+    (void)target;
+    PostWebMessageAsJson(json);
+  }
   // Runs a script in the current page without waiting for it.
   virtual void ExecuteScript(const std::string& script) = 0;
   // Gives the keyboard focus to the browser (and the control that holds it).

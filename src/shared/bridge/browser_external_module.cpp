@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include "platform/system/background_work.h"
 #include "platform/system/large_buffers.h"
 #include "shared/bridge/bridge_convert.h"
 #include "shared/strings/str_utils.h"
@@ -54,11 +55,14 @@ std::string UrlOrigin(std::string_view url) {
 
 // The table is merged here at the latest, so a build whose groups clash
 // fails when its first module starts, not at some later call.
-TBrowserExternalModule::TBrowserExternalModule() {
+TBrowserExternalModule::TBrowserExternalModule()
+    : FSelf(std::make_shared<TBrowserExternalModule*>(this)),
+      FWorkQueue(std::make_unique<TWorkQueue>()) {
   BridgeFunctions();
 }
 
 TBrowserExternalModule::~TBrowserExternalModule() {
+  FWorkQueue.reset();
   FMainForm = nullptr;
   FExeZip = nullptr;
   FProjectINI = nullptr;
@@ -165,6 +169,35 @@ void TBrowserExternalModule::SendSuccessReply(std::string_view uuid, std::string
 
 void TBrowserExternalModule::SendFailureReply(std::string_view uuid, std::string_view result) {
   SendReply(uuid, result, false);
+}
+
+void TBrowserExternalModule::ReplyFromWorker(std::string_view uuid, TBridgeWork kind,
+                                             std::function<TBridgeReply()> work) {
+  auto reply = std::make_shared<TBridgeReply>();
+  const std::uint64_t target = FBrowserForm != nullptr ? FBrowserForm->ReplyTarget() : 0;
+  std::function<void()> run = [reply, work = std::move(work)] {
+    try {
+      *reply = work();
+    } catch (const std::exception& error) {
+      *reply = {TStrUtils::StringToJsonString(error.what()), false};
+    } catch (...) {
+      *reply = {"\"Unknown error\"", false};
+    }
+  };
+  std::function<void()> done = [reply, target, self = std::weak_ptr(FSelf),
+                                uuid = std::string(uuid)] {
+    const auto alive = self.lock();
+    if (!alive) return;
+    TBrowserExternalModule& module = **alive;
+    if (module.FBrowserForm == nullptr) return;
+    module.FBrowserForm->PostWebMessageAsJsonTo(target,
+                                                FormatReply(uuid, reply->Result, reply->Success));
+  };
+  if (kind == TBridgeWork::Queued) {
+    FWorkQueue->Run(std::move(run), std::move(done));
+  } else {
+    RunOffInterfaceThread(std::move(run), std::move(done));
+  }
 }
 
 std::string TBrowserExternalModule::GetStringArg(const TBridgeJson& data, std::string_view key,

@@ -3,6 +3,7 @@
 // runs the native function the message names by its number and posts the
 // reply back.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -20,6 +21,22 @@ namespace kru {
 
 class TZipArchive;
 class TMemIniFile;
+class TWorkQueue;
+
+// What a function answers: the result as JSON text and whether it succeeded.
+struct TBridgeReply {
+  std::string Result;
+  bool Success = true;
+};
+
+// How work off the interface thread is run.
+enum class TBridgeWork {
+  // After the module's earlier queued work, in order; the module waits for it when it goes.
+  Queued,
+  // At once on a thread of its own; nothing waits for it, and its reply is dropped when the
+  // module is gone.
+  Detached,
+};
 
 // The argument reading failed (an object or array where text is wanted, a
 // value that is no Boolean, a request that lacks a member).
@@ -112,6 +129,10 @@ class TBrowserExternalModule {
   void SendReply(std::string_view uuid, std::string_view result, bool success);
   void SendSuccessReply(std::string_view uuid, std::string_view result);
   void SendFailureReply(std::string_view uuid, std::string_view result);
+  // Runs `work` off the interface thread and posts the reply it gives from the interface
+  // thread when it is done, to the document that sent the call; the page's other calls are
+  // answered meanwhile. `work` must not touch the module, its forms or the page.
+  void ReplyFromWorker(std::string_view uuid, TBridgeWork kind, std::function<TBridgeReply()> work);
   // The reply text itself.
   static std::string FormatReply(std::string_view uuid, std::string_view result, bool success);
 
@@ -138,6 +159,10 @@ class TBrowserExternalModule {
   std::unique_ptr<IBridgeBrowser> FOwnedBrowserForm;
   std::map<std::type_index, std::shared_ptr<void>> FServices;
   std::string FGrantedOrigin;
+  // Lives as long as the module: replies of work that ends later check it.
+  std::shared_ptr<TBrowserExternalModule*> FSelf;
+  // Declared last, so that it goes first and queued work ends before the services it uses.
+  std::unique_ptr<TWorkQueue> FWorkQueue;
 };
 
 // The origin of an http(s) URL, "scheme://host[:port]" in lower case without the default

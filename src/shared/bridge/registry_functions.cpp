@@ -27,38 +27,65 @@ class TRegistryFunctions : public TBridgeFunctionGroup {
   }
 
  private:
+  // A value is written and read whole: anything larger is refused rather than held in memory
+  // several times over.
+  static constexpr std::size_t kMaxValueBytes = std::size_t{16} << 20;
+  static constexpr const char* kTooLarge = "\"The registry value exceeds the limit of 16 MiB.\"";
+
   void WriteValue(const std::string& uuid, const TBridgeJson& data) {
     std::string key, name;
     if (!ReadKey(uuid, data, key) || !ReadName(uuid, data, name)) return;
-    const std::string value = GetStringArg(data, "value");
-    Reply(uuid, Store().WriteValue(key, name, value, TRegistryValueKind::String));
+    std::string value = GetStringArg(data, "value");
+    if (value.size() > kMaxValueBytes) {
+      SendFailureReply(uuid, kTooLarge);
+      return;
+    }
+    Later(uuid, [key, name, value = std::move(value)](IRegistryStore& store) {
+      return Answer(store.WriteValue(key, name, value, TRegistryValueKind::String));
+    });
   }
   void ReadValue(const std::string& uuid, const TBridgeJson& data) {
     std::string key, name;
     if (!ReadKey(uuid, data, key) || !ReadName(uuid, data, name)) return;
-    const auto value = Store().ReadValue(key, name);
-    SendSuccessReply(uuid, TStrUtils::StringToJsonString(value ? value->Data : std::string()));
+    Later(uuid, [key, name](IRegistryStore& store) {
+      const auto value = store.ReadValue(key, name);
+      if (value && value->Data.size() > kMaxValueBytes) return TBridgeReply{kTooLarge, false};
+      return TBridgeReply{TStrUtils::StringToJsonString(value ? value->Data : std::string())};
+    });
   }
   void ValueExist(const std::string& uuid, const TBridgeJson& data) {
     std::string key, name;
     if (!ReadKey(uuid, data, key) || !ReadName(uuid, data, name)) return;
-    Reply(uuid, Store().ValueExists(key, name));
+    Later(uuid,
+          [key, name](IRegistryStore& store) { return Answer(store.ValueExists(key, name)); });
   }
   void DeleteValue(const std::string& uuid, const TBridgeJson& data) {
     std::string key, name;
     if (!ReadKey(uuid, data, key) || !ReadName(uuid, data, name)) return;
-    Reply(uuid, Store().DeleteValue(key, name));
+    Later(uuid,
+          [key, name](IRegistryStore& store) { return Answer(store.DeleteValue(key, name)); });
   }
   void KeyExist(const std::string& uuid, const TBridgeJson& data) {
     std::string key;
     if (!ReadKey(uuid, data, key)) return;
-    Reply(uuid, Store().KeyExists(key));
+    Later(uuid, [key](IRegistryStore& store) { return Answer(store.KeyExists(key)); });
   }
   void DeleteKey(const std::string& uuid, const TBridgeJson& data) {
     std::string key;
     if (!ReadKey(uuid, data, key)) return;
-    Reply(uuid, Store().DeleteKey(key));
+    Later(uuid, [key](IRegistryStore& store) { return Answer(store.DeleteKey(key)); });
   }
+
+  // The store is used by the module's queue only, one call after another in the order the
+  // page made them; the window goes on meanwhile. The module waits for the queue before its
+  // services go.
+  template <class F>
+  void Later(const std::string& uuid, F work) {
+    IRegistryStore* store = &Store();
+    Module().ReplyFromWorker(uuid, TBridgeWork::Queued,
+                             [store, work = std::move(work)] { return work(*store); });
+  }
+  static TBridgeReply Answer(bool result) { return {result ? "true" : "false"}; }
 
   bool ReadKey(const std::string& uuid, const TBridgeJson& data, std::string& key) {
     key = GetStringArg(data, "key");
@@ -71,9 +98,6 @@ class TRegistryFunctions : public TBridgeFunctionGroup {
     if (!name.empty()) return true;
     SendFailureReply(uuid, "\"Missing value name.\"");
     return false;
-  }
-  void Reply(const std::string& uuid, bool result) {
-    SendSuccessReply(uuid, result ? "true" : "false");
   }
   IRegistryStore& Store() const {
     return RequireService<IRegistryStore>("The registry is not available in this runtime.");

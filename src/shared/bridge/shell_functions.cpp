@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/system/shell_command.h"
 #include "shared/bridge/bridge_function_group.h"
 #include "shared/strings/str_utils.h"
 #include "shared/system/sys_utils.h"
@@ -9,6 +10,8 @@
 namespace kru {
 
 namespace {
+
+constexpr std::size_t kMaxCommandOutput = std::size_t{32} << 20;
 
 class TShellFunctions : public TBridgeFunctionGroup {
  public:
@@ -66,9 +69,17 @@ void TShellFunctions::Command(const std::string& uuid, const TBridgeJson& data) 
     return;
   }
   const std::string workingDir = GetStringArg(data, "workingDir");
-  const bool showWindow = GetStringArg(data, "showWindow", "false") == "true";
-  SendSuccessReply(uuid, TStrUtils::StringToJsonString(
-                             TSysUtils::GetDosOutput(command, workingDir, showWindow)));
+  // Read for its errors only: there is no window to show.
+  (void)GetStringArg(data, "showWindow", "false");
+  // The command runs on a thread of its own, so that the window and the page's other calls
+  // go on until it ends; its output is collected up to a limit.
+  Module().ReplyFromWorker(uuid, TBridgeWork::Detached, [command, workingDir] {
+    TShellOutput output = RunShellCommand(command, workingDir, kMaxCommandOutput);
+    if (output.OverLimit) {
+      return TBridgeReply{"\"The command's output exceeds the limit of 32 MiB.\"", false};
+    }
+    return TBridgeReply{TStrUtils::StringToJsonString(output.Text)};
+  });
 }
 
 void TShellFunctions::Windows(const std::string& uuid, const TBridgeJson&) {

@@ -46,6 +46,14 @@
     r.commandNoDir = await value(kru.shell.command({ command: "echo never", workingDir: w + "nowhere" }));
     var many = await value(kru.shell.command({ command: "yes 'é€😀' | head -n 20000" }));
     r.commandUtf8 = many === "é€😀\n".repeat(20000);
+    r.commandOverLimit = await value(kru.shell.command({ command: "head -c 40000000 /dev/zero; echo never" }));
+    // A command that takes its time holds up no other call.
+    var order = [];
+    var slow = kru.shell.command({ command: "sleep 5; echo late" }).then(function (out) { order.push(out); });
+    await kru.hello();
+    order.push("hello");
+    await slow;
+    r.commandOrder = order;
     r.executeArgs = await value(kru.shell.execute({
       filePath: w + "bin/kru-record-args", arguments: "one \"two words\" 'it''s' $HOME;x `id` four\\ five" }));
     r.executeOnPath = await value(kru.shell.execute({ filePath: "kru-record-args", arguments: "from-path" }));

@@ -158,6 +158,9 @@ class WebViewHost final : public RefCounted<ICoreWebView2Controller, ICoreWebVie
       AddScriptToExecuteOnDocumentCreatedCompletedHandler handler) override;
   HRESULT RemoveScriptToExecuteOnDocumentCreated(const std::string& id) override;
   HRESULT PostWebMessageAsJson(const std::string& webMessageAsJson) override;
+  HRESULT get_ReplyTarget(std::uint64_t* target) override;
+  HRESULT PostWebMessageAsJsonTo(std::uint64_t target,
+                                 const std::string& webMessageAsJson) override;
   HRESULT PostWebMessageAsString(const std::string& webMessageAsString) override;
   HRESULT AddWebResourceRequestedFilter(const std::string& uri,
                                         WebResourceContext context) override;

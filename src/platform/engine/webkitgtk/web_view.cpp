@@ -158,17 +158,28 @@ HRESULT WebViewHost::RemoveScriptToExecuteOnDocumentCreated(const std::string& i
 }
 
 HRESULT WebViewHost::PostWebMessageAsJson(const std::string& webMessageAsJson) {
-  if (closed()) return E_INVALID_STATE;
-  if (!IsJsonText(webMessageAsJson)) return E_INVALIDARG;
-  if (!settings_->webMessage) return S_OK;
-  if (replyCapture_) {
+  if (replyCapture_ && !closed() && settings_->webMessage && IsJsonText(webMessageAsJson)) {
     replyCapture_->push_back(webMessageAsJson);
     return S_OK;
   }
+  return PostWebMessageAsJsonTo(replyFrame_, webMessageAsJson);
+}
+
+HRESULT WebViewHost::get_ReplyTarget(std::uint64_t* target) {
+  if (!target) return E_POINTER;
+  *target = replyFrame_;
+  return S_OK;
+}
+
+HRESULT WebViewHost::PostWebMessageAsJsonTo(std::uint64_t target,
+                                            const std::string& webMessageAsJson) {
+  if (closed()) return E_INVALID_STATE;
+  if (!IsJsonText(webMessageAsJson)) return E_INVALIDARG;
+  if (!settings_->webMessage) return S_OK;
   webkit_web_view_send_message_to_page(
       view_,
-      webkit_user_message_new(kMsgPost, g_variant_new("(ts)", static_cast<guint64>(replyFrame_),
-                                                      webMessageAsJson.c_str())),
+      webkit_user_message_new(
+          kMsgPost, g_variant_new("(ts)", static_cast<guint64>(target), webMessageAsJson.c_str())),
       nullptr, nullptr, nullptr);
   return S_OK;
 }
