@@ -35,10 +35,30 @@ void SetImage(GtkWidget* image, cairo_surface_t* surface) {
   if (surface != nullptr) gtk_image_set_from_surface(GTK_IMAGE(image), surface);
 }
 
+// An image is decoded whole before it is scaled (SVG aside, which is drawn at the size asked
+// for): one of more pixels than this is refused, however small its file.
+constexpr gint64 kMaxImagePixels = 4096 * 4096;
+
+struct TImageSize {
+  int Size;
+  bool Refused = false;
+};
+
 void SizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer data) {
-  const int size = GPOINTER_TO_INT(data);
+  auto* want = static_cast<TImageSize*>(data);
   if (width <= 0 || height <= 0) return;
+  GdkPixbufFormat* format = gdk_pixbuf_loader_get_format(loader);
+  gchar* name = format != nullptr ? gdk_pixbuf_format_get_name(format) : nullptr;
+  const bool drawnAtSize = g_strcmp0(name, "svg") == 0;
+  g_free(name);
+  if (!drawnAtSize && static_cast<gint64>(width) * height > kMaxImagePixels) {
+    // A size of 0 tells the decoder to stop before it allocates the image.
+    want->Refused = true;
+    gdk_pixbuf_loader_set_size(loader, 0, 0);
+    return;
+  }
   // Fit into the square, keeping the proportions.
+  const int size = want->Size;
   const double factor =
       std::min(static_cast<double>(size) / width, static_cast<double>(size) / height);
   gdk_pixbuf_loader_set_size(loader, std::max(1, static_cast<int>(width * factor + 0.5)),
@@ -117,12 +137,12 @@ cairo_surface_t* TMenuImageCache::Surface(const std::shared_ptr<const std::strin
   if (const auto it = FSurfaces.find(bytes); it != FSurfaces.end()) return it->second;
   cairo_surface_t* surface = nullptr;
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-  g_signal_connect(loader, "size-prepared", G_CALLBACK(SizePrepared),
-                   GINT_TO_POINTER(kImageSize * scale));
+  TImageSize want{kImageSize * scale};
+  g_signal_connect(loader, "size-prepared", G_CALLBACK(SizePrepared), &want);
   const bool written = gdk_pixbuf_loader_write(
       loader, reinterpret_cast<const guchar*>(bytes->data()), bytes->size(), nullptr);
   const bool closed = gdk_pixbuf_loader_close(loader, nullptr);
-  if (written && closed) {
+  if (written && closed && !want.Refused) {
     if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) {
       surface = gdk_cairo_surface_create_from_pixbuf(pixbuf, scale, nullptr);
     }

@@ -26,7 +26,8 @@ class TMenuImageCache {
   TMenuImageCache& operator=(const TMenuImageCache&) = delete;
 
   // The image drawn at 16 by 16 logical pixels for `scale`; nullptr when the bytes are no
-  // image GdkPixbuf reads (PNG, JPEG, SVG, ICO, ...). The cache keeps the surface.
+  // image GdkPixbuf reads (PNG, JPEG, SVG, ICO, ...) or an image of more than 4096 by 4096
+  // pixels other than SVG. The cache keeps the surface.
   cairo_surface_t* Surface(const std::shared_ptr<const std::string>& bytes, int scale);
   void Clear();
 
