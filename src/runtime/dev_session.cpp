@@ -36,6 +36,15 @@ std::optional<TDevRun> DevRunFromEnvironment() {
   return run;
 }
 
+// Who a console line comes from when it is not the application: the origin of the frame
+// that wrote it ("null" for sandboxed and data: documents); empty for the application.
+std::string ConsoleOriginOf(const TBrowserExternalModule& module, const std::string& source) {
+  if (module.HasNativeAccess(source)) return {};
+  const std::string origin = UrlOrigin(source);
+  if (!origin.empty()) return origin;
+  return source.empty() ? "unknown" : source;
+}
+
 bool DebugSwitchOn() {
   const std::string value = Variable(kDebugVariable);
   return !value.empty() && value != "0";
@@ -51,12 +60,12 @@ std::unique_ptr<TDevelopmentHooks> ApplyDevelopmentSwitches(TBrowserForm& browse
     browserForm.SetRelayConsole(true);
     TEdgeBrowser& browser = browserForm.EdgeBrowser();
     auto dispatch = std::move(browser.OnWebMessageReceived);
-    browser.OnWebMessageReceived = [dispatch](TCustomEdgeBrowser& sender,
-                                              TWebMessageReceivedEventArgs& args) {
-      std::string text;
-      if (args.ArgsInterface() != nullptr &&
+    browser.OnWebMessageReceived = [dispatch, &module](TCustomEdgeBrowser& sender,
+                                                       TWebMessageReceivedEventArgs& args) {
+      std::string source, text;
+      if (args.ArgsInterface() != nullptr && Succeeded(args.ArgsInterface()->get_Source(&source)) &&
           Succeeded(args.ArgsInterface()->TryGetWebMessageAsString(&text)) &&
-          PrintConsoleMessage(text, stderr))
+          PrintConsoleMessage(text, stderr, ConsoleOriginOf(module, source)))
         return;
       if (dispatch) dispatch(sender, args);
     };

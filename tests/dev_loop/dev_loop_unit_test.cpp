@@ -123,6 +123,16 @@ TEST(ConsoleRelay, TerminalLines) {
             "console.log x.js:1: bell?[31m");
   EXPECT_EQ(ConsoleLineFor("{\"id\":10001}"), "");
   EXPECT_EQ(ConsoleLineFor("kru-console\nshort"), "");
+  // Another site's frame names its origin and cannot start a line of its own.
+  EXPECT_EQ(ConsoleLineFor("kru-console\nconsole.log\nhttps://ads.example/a.js\n3\n"
+                           "hi\nconsole.error file:///main.js:1: forged\r\x1b[2K",
+                           "https://ads.example"),
+            "[https://ads.example] console.log https://ads.example/a.js:3: hi\\nconsole.error "
+            "file:///main.js:1: forged??[2K");
+  EXPECT_EQ(ConsoleLineFor("kru-console\nconsole.log\n\n0\ntwo\nlines", "null\nx"),
+            "[null\\nx] console.log: two\\nlines");
+  // The application's own lines keep their line breaks.
+  EXPECT_EQ(ConsoleLineFor("kru-console\nconsole.log\n\n0\ntwo\nlines"), "console.log: two\nlines");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@ namespace kru {
 namespace {
 
 constexpr std::string_view kTag = "kru-console\n";
+constexpr std::size_t kLongestOrigin = 200;
 
 // Runs at document start in every frame, before the page's own scripts; it keeps its own
 // reference to the channel, so a page that replaces window.chrome later changes nothing.
@@ -55,12 +56,18 @@ constexpr const char* kScript = R"JS((function () {
   });
 })();)JS";
 
-std::string Printable(std::string_view text) {
+// Control characters become "?"; line breaks stay unless `oneLine`, which shows them as "\n"
+// so that the text cannot start a line of its own.
+std::string Printable(std::string_view text, bool oneLine = false) {
   std::string out;
   out.reserve(text.size());
   for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
-    out += (c < 0x20 && c != '\n' && c != '\t') || c == 0x7f ? '?' : ch;
+    if (ch == '\n' && oneLine) {
+      out += "\\n";
+    } else {
+      out += (c < 0x20 && c != '\n' && c != '\t') || c == 0x7f ? '?' : ch;
+    }
   }
   return out;
 }
@@ -80,7 +87,7 @@ const std::string& ConsoleRelayScript() {
   return script;
 }
 
-std::string ConsoleLineFor(std::string_view message) {
+std::string ConsoleLineFor(std::string_view message, std::string_view foreignOrigin) {
   if (message.substr(0, kTag.size()) != kTag) return {};
   message.remove_prefix(kTag.size());
   std::vector<std::string_view> fields;
@@ -90,16 +97,20 @@ std::string ConsoleLineFor(std::string_view message) {
     fields.push_back(message.substr(0, end));
     message.remove_prefix(end + 1);
   }
-  std::string line = Printable(fields[0]);
+  const bool foreign = !foreignOrigin.empty();
+  std::string line;
+  if (foreign) line = "[" + Printable(foreignOrigin.substr(0, kLongestOrigin), true) + "] ";
+  line += Printable(fields[0]);
   if (!fields[1].empty())
     line += " " + Printable(ShownFile(fields[1])) + ":" + Printable(fields[2]);
   line += ": ";
-  line += Printable(message);
+  line += Printable(message, foreign);
   return line;
 }
 
-bool PrintConsoleMessage(std::string_view messageAsString, std::FILE* out) {
-  const std::string line = ConsoleLineFor(messageAsString);
+bool PrintConsoleMessage(std::string_view messageAsString, std::FILE* out,
+                         std::string_view foreignOrigin) {
+  const std::string line = ConsoleLineFor(messageAsString, foreignOrigin);
   if (line.empty()) return false;
   std::fprintf(out, "%s\n", line.c_str());
   std::fflush(out);

@@ -15,10 +15,14 @@ const std::string& ConsoleRelayScript();
 
 // The terminal line for a relayed message ("console.error file:///main.js:3: text"), or
 // nothing when `messageAsString` is no relayed message. Control characters of the page's
-// text are shown as "?", so a page cannot drive the terminal.
-std::string ConsoleLineFor(std::string_view messageAsString);
+// text are shown as "?", so a page cannot drive the terminal. A message of a document
+// without the bridge (a frame of another site) names its origin first
+// ("[https://ads.example] console.log: text") and keeps to one line, its line breaks shown
+// as "\n", so that it cannot pass for the application's own output.
+std::string ConsoleLineFor(std::string_view messageAsString, std::string_view foreignOrigin = {});
 
 // Prints the line to `out` when the message is a relayed one; tells whether it was.
-bool PrintConsoleMessage(std::string_view messageAsString, std::FILE* out);
+bool PrintConsoleMessage(std::string_view messageAsString, std::FILE* out,
+                         std::string_view foreignOrigin = {});
 
 }  // namespace kru
