@@ -144,6 +144,33 @@ TEST_F(BridgeModule, OnlyApplicationDocumentsReachNativeFunctions) {
   }
 }
 
+// Any amount a document without the bridge posts is refused without being read whole: the
+// uuid is taken from where kru.js puts it, and what follows is never looked at.
+TEST_F(BridgeModule, LargeMessagesOfOtherDocumentsAreRefusedUnread) {
+  const std::string filler(1 << 20, 'x');
+  struct Case {
+    std::string message;
+    bool answered;
+  };
+  const Case cases[] = {
+      // Unterminated after its first megabyte: a full parse would fail and answer nothing.
+      {std::string("{\"id\":10001,\"uuid\":\"") + kUuid + "\",\"data\":{\"s\":\"" + filler, true},
+      {std::string("{ \"id\": 10001, \"uuid\" : \"") + kUuid + "\", \"data\": [" + filler, true},
+      {"{\"id\":10001,\"data\":\"" + filler + "\",\"uuid\":\"late\"}", false},
+      {"{\"id\":10001,\"uuid\":\"a\\\"b\",\"data\":\"" + filler + "\"}", false},
+      {"{\"id\":10001,\"uuid\":\"" + filler + "\"}", false},
+  };
+  for (const auto& c : cases) {
+    Post(c.message, "https://example.com/");
+    if (c.answered) {
+      EXPECT_EQ(TakeReply(), Reply("\"kru is not available to this page\"", false));
+    } else {
+      EXPECT_TRUE(browser.posted.empty()) << browser.posted.front().substr(0, 80);
+      browser.posted.clear();
+    }
+  }
+}
+
 TEST_F(BridgeModule, NoBrowserMeansRepliesAreDropped) {
   module.SetBrowserForm(nullptr);
   Call("10001");

@@ -163,8 +163,11 @@ void EdgeBrowserWebMessageReceived(TBrowserExternalModule& module, TCustomEdgeBr
   std::string source, text;
   std::string_view json;
   engineArgs->get_Source(&source);
-  if (engineArgs->TryGetWebMessageAsString(&text) < 0) text.clear();
   if (engineArgs->get_WebMessageAsJsonView(&json) < 0) json = {};
+  // The message of a document without the bridge is refused by its source, not read first.
+  if (!module.HasNativeAccess(source) || engineArgs->TryGetWebMessageAsString(&text) < 0) {
+    text.clear();
+  }
   module.WebMessageReceived(source, text, json);
 }
 

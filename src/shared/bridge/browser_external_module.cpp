@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <optional>
+
 #include "platform/system/background_work.h"
 #include "platform/system/large_buffers.h"
 #include "shared/bridge/bridge_convert.h"
@@ -29,6 +31,31 @@ void AppendJsonStringContent(std::string& out, std::string_view text) {
       out += ch;
     }
   }
+}
+
+// Above this size a refused message is not parsed.
+constexpr std::size_t kRefusalParseLimit = 64 * 1024;
+
+// The uuid of a call as kru.js writes it, {"id":<number>,"uuid":"<uuid>",...}: the text of
+// the first "uuid" member within the message's first bytes, when it has no escapes.
+std::optional<std::string> LeadingUuid(std::string_view json) {
+  constexpr std::size_t kLook = 256;
+  constexpr std::size_t kLongest = 128;
+  const std::string_view head = json.substr(0, kLook);
+  const std::size_t key = head.find("\"uuid\"");
+  if (key == std::string_view::npos) return std::nullopt;
+  std::size_t at = head.find_first_not_of(" \t\r\n", key + 6);
+  if (at == std::string_view::npos || head[at] != ':') return std::nullopt;
+  at = head.find_first_not_of(" \t\r\n", at + 1);
+  if (at == std::string_view::npos || head[at] != '"') return std::nullopt;
+  const std::string_view rest = json.substr(at + 1, kLongest + 1);
+  const std::size_t end = rest.find('"');
+  if (end == std::string_view::npos || end > kLongest) return std::nullopt;
+  const std::string_view uuid = rest.substr(0, end);
+  for (const char c : uuid) {
+    if (c == '\\' || static_cast<unsigned char>(c) < 0x20) return std::nullopt;
+  }
+  return std::string(uuid);
 }
 
 }  // namespace
@@ -79,11 +106,19 @@ bool TBrowserExternalModule::HasNativeAccess(std::string_view source) const {
 }
 
 void TBrowserExternalModule::RefuseCall(std::string_view messageAsJson) {
-  const std::optional<TBridgeJson> message = ParseBridgeJson(messageAsJson);
-  if (!message || !message->IsObject()) return;
-  const TBridgeJson* uuidValue = message->Find("uuid");
-  if (uuidValue == nullptr || uuidValue->Kind() != TBridgeJson::TKind::String) return;
-  SendFailureReply(uuidValue->Text(), "\"kru is not available to this page\"");
+  // A document without the bridge may post any amount: only a small message is read whole,
+  // of a larger one only the uuid where the page's library puts it.
+  std::optional<std::string> uuid;
+  if (messageAsJson.size() <= kRefusalParseLimit) {
+    const std::optional<TBridgeJson> message = ParseBridgeJson(messageAsJson);
+    if (!message || !message->IsObject()) return;
+    const TBridgeJson* uuidValue = message->Find("uuid");
+    if (uuidValue == nullptr || uuidValue->Kind() != TBridgeJson::TKind::String) return;
+    uuid = uuidValue->Text();
+  } else {
+    uuid = LeadingUuid(messageAsJson);
+  }
+  if (uuid) SendFailureReply(*uuid, "\"kru is not available to this page\"");
 }
 
 void TBrowserExternalModule::WebMessageReceived(std::string_view source,

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/engine/webkitgtk/engine_internal.h"
@@ -163,16 +164,23 @@ class ScriptDialogOpeningArgs final : public RefCounted<ICoreWebView2ScriptDialo
 class WebMessageReceivedArgs final : public RefCounted<ICoreWebView2WebMessageReceivedEventArgs> {
  public:
   WebMessageReceivedArgs(std::string source, std::string json)
-      : source_(std::move(source)), json_(std::move(json)) {}
-  HRESULT get_Source(std::string* v) override { return Out(v, source_); }
-  HRESULT get_WebMessageAsJson(std::string* v) override { return Out(v, json_); }
-  HRESULT TryGetWebMessageAsString(std::string* v) override;
-  HRESULT get_WebMessageAsJsonView(std::string_view* v) override {
-    return Out(v, std::string_view(json_));
+      : source_(std::move(source)), json_(std::move(json)), view_(json_) {}
+  // The JSON text where it already is, in `holder`, which these arguments keep: a message of
+  // many megabytes is not copied before anyone has looked at its source.
+  WebMessageReceivedArgs(std::string source, GVariant* holder, std::string_view json)
+      : source_(std::move(source)), holder_(g_variant_ref(holder)), view_(json) {}
+  ~WebMessageReceivedArgs() {
+    if (holder_) g_variant_unref(holder_);
   }
+  HRESULT get_Source(std::string* v) override { return Out(v, source_); }
+  HRESULT get_WebMessageAsJson(std::string* v) override { return Out(v, std::string(view_)); }
+  HRESULT TryGetWebMessageAsString(std::string* v) override;
+  HRESULT get_WebMessageAsJsonView(std::string_view* v) override { return Out(v, view_); }
 
  private:
   std::string source_, json_;
+  GVariant* holder_ = nullptr;
+  std::string_view view_;
 };
 
 class WebResourceRequest final : public RefCounted<ICoreWebView2WebResourceRequest> {

@@ -126,7 +126,8 @@ gboolean WebViewHost::OnUserMessage(WebKitWebView*, WebKitUserMessage* message, 
     if (self->settings_->webMessage) {
       // A document whose origin is not the one its URL names (sandboxed, data:, or
       // framed by another origin) is no source a host could trust by its URL.
-      auto args = MakeCom<WebMessageReceivedArgs>(speaks ? ToPublicUri(frameUri) : "null", json);
+      auto args =
+          MakeCom<WebMessageReceivedArgs>(speaks ? ToPublicUri(frameUri) : "null", params, json);
       // Replies posted while the handlers run go back to the frame that asked.
       const std::uint64_t outer = std::exchange(self->replyFrame_, frameId);
       self->events_.WebMessageReceived.Raise(static_cast<ICoreWebView2*>(self), args.get());
