@@ -2,8 +2,8 @@
 // image whose pixels would take gigabytes refused before it is decoded, however small its file.
 
 #include <cairo.h>
-#include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <zlib.h>
 
 #include <cstdint>
