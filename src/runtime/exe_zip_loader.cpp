@@ -195,8 +195,17 @@ void ShowStartupError(int messageIndex) {
 }
 
 void LoadProjectINI() {
+  // Every line costs far more held than written, so the file's size is bounded before it is
+  // read (and again after, should the archive's record of it be false).
+  const auto tooLarge = [](std::uint64_t size) {
+    if (size > kMaxProjectIniSize)
+      throw EZipError(
+          "The application archive is damaged: its settings file is larger than 1 MiB.");
+  };
+  if (const auto size = ExeZip->ReadableSize("kru.ini")) tooLarge(*size);
   std::string text;
   ExeZip->ExtractToStream("kru.ini", text);
+  tooLarge(text.size());
   ProjectINI->SetStrings(LoadTextLines(text));
 }
 

@@ -113,6 +113,28 @@ TEST_F(StartupUi, DamagedArchiveIsReportedAndEndsWithExitCodeZero) {
   EXPECT_EQ(p.WaitExit(20), 0);
 }
 
+TEST_F(StartupUi, ASettingsFileBeyondOneMebibyteIsTakenForADamagedArchive) {
+  for (const std::size_t size : {std::size_t{1} << 20, (std::size_t{1} << 20) + 1}) {
+    SCOPED_TRACE(size);
+    std::string ini = kBasicIni;
+    while (ini.size() + 2 <= size) ini += "\n\n";  // the blank lines a padded file could hold
+    ini.resize(size, ';');
+    TProcess& p = Start(Package(ini));
+    if (size <= (std::size_t{1} << 20)) {
+      EXPECT_FALSE(WaitWindow("Kru Test App", p.Pid()).empty());
+      processes_.pop_back();
+      fs::remove_all(DataDir("kru.test.app"));
+      continue;
+    }
+    const std::string error = WaitWindow("Error", p.Pid());
+    ASSERT_FALSE(error.empty());
+    EXPECT_TRUE(FindWindows("Kru Test App", p.Pid()).empty());
+    EXPECT_FALSE(fs::exists(DataDir("kru.test.app")));
+    Keys(error, {"Return"});
+    EXPECT_EQ(p.WaitExit(20), 0);
+  }
+}
+
 TEST_F(StartupUi, SecondPlainStartEndsWhileTheFirstRunsButASecondaryWindowPasses) {
   const std::string exe = Package(kBasicIni);
   TProcess& first = Start(exe);
