@@ -4,9 +4,11 @@
 #include <dlfcn.h>
 #include <stdio.h>
 
+static const char kAnchor = 0;
+
 __attribute__((constructor)) static void MarkLoaded(void) {
   Dl_info info;
-  if (!dladdr((void*)MarkLoaded, &info) || !info.dli_fname) return;
+  if (!dladdr(&kAnchor, &info) || !info.dli_fname) return;
   char path[4096];
   snprintf(path, sizeof path, "%s.loaded", info.dli_fname);
   FILE* mark = fopen(path, "w");
