@@ -1,7 +1,9 @@
 // The bridge's JSON reader against nlohmann's parser: both take or refuse the same texts,
 // and what both take reads the same (strings, keys, numbers as written, nesting). The
 // engine's check of the messages it posts takes the same texts as nlohmann's, at any depth.
-// Texts with a NUL byte are refused (nlohmann stops reading at one and takes "1\0x").
+// Texts with a NUL byte are refused (nlohmann stops reading at one and takes "1\0x"). The
+// bridge reads a lone surrogate escape as U+FFFD where nlohmann refuses the text, so the
+// reader is compared with nlohmann reading "\ufffd" in its place.
 
 #include <cstddef>
 #include <cstdint>
@@ -93,6 +95,48 @@ void Write(const kru::TBridgeJson& value, std::string& log) {
   }
 }
 
+long Unit(const std::string& text, std::size_t at) {
+  if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return -1;
+  long unit = 0;
+  for (std::size_t i = at + 2; i < at + 6; ++i) {
+    const char c = text[i];
+    const int digit = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
+    if (digit < 0) return -1;
+    unit = unit * 16 + digit;
+  }
+  return unit;
+}
+
+std::string WithLoneSurrogatesReplaced(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] != '\\' || i + 1 >= text.size()) {
+      out += text[i++];
+      continue;
+    }
+    const long unit = Unit(text, i);
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      const long low = Unit(text, i + 6);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        out.append(text, i, 12);
+        i += 12;
+        continue;
+      }
+    }
+    if (unit >= 0xD800 && unit <= 0xDFFF) {
+      out += "\\ufffd";
+      i += 6;
+      continue;
+    }
+    out.append(text, i, 2);
+    i += 2;
+  }
+  return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -107,7 +151,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TEventLog expected;
   bool taken = false;
   try {
-    taken = nlohmann::json::sax_parse(text, &expected, nlohmann::json::input_format_t::json, true);
+    taken = nlohmann::json::sax_parse(WithLoneSurrogatesReplaced(text), &expected,
+                                      nlohmann::json::input_format_t::json, true);
   } catch (...) {
     taken = false;
   }

@@ -163,7 +163,10 @@ declare namespace Kru {
     /**
      * The files whose names match `fileMask` ("*", "?", "[set]", without regard to case; "*.*"
      * matches every name), depth first when `allDirs` is true (or the text "true" in any case).
-     * Rejects with "The specified folder does not exist.".
+     * Rejects with "The specified folder does not exist.", and with "Cannot list the folder ..."
+     * when a folder of the tree cannot be opened (other than for the user's rights). A byte of a
+     * name that is no UTF-8 comes as NUL and its two hex digits ("a\u0000FF.txt"); every
+     * function taking a path reads that form back as the same name.
      */
     listFiles(args: { dirPath: TextArg; fileMask: TextArg; allDirs: boolean | string }): Promise<string[]>;
     /** Every folder ends with "/". */

@@ -76,17 +76,24 @@ void RemoveWhatThisStartCreated() {
   FailWith(messageIndex);
 }
 
-// Makes `path` a private copy of the archive entry unless it is one already, so that a
-// stale, damaged or planted file is never loaded or run; when that cannot be done the start
-// ends. A missing entry gives an empty file. A copy that matches the size and CRC-32 the
-// archive records is kept without extracting the entry, which would cost every start the
-// deciphering of the whole library.
-void RefreshEntryCopy(const std::string& entry, const std::string& path) {
-  if (const auto checksum = ExeZip->EntryChecksum(entry);
-      checksum && FileMatchesChecksum(path, checksum->Size, checksum->Crc32))
-    return;
+// The whole content of an archive entry, its CRC checked; a missing entry gives an empty
+// text. A damaged entry ends the start as a damaged archive does, taking away first what
+// this start made.
+std::string IntactEntry(const char* entry) {
   std::string content;
-  ExeZip->ExtractToStream(entry, content);
+  if (ExeZip->FindFile(entry) >= 0 && !ExeZip->TryExtractToStream(entry, content)) {
+    RemoveWhatThisStartCreated();
+    throw EZipError(std::string("The application archive is damaged: its entry \"") + entry +
+                    "\" cannot be read.");
+  }
+  return content;
+}
+
+// Makes `path` a private copy of the archive entry unless it holds exactly its content
+// already, so that a stale, damaged or planted file is never loaded or run; when that cannot
+// be done the start ends.
+void RefreshEntryCopy(const char* entry, const std::string& path) {
+  const std::string content = IntactEntry(entry);
   if (!FileHoldsExactly(path, content) && !ReplaceFileWith(path, content, 0700))
     CleanUpAndFailWith(8);
 }
@@ -188,8 +195,17 @@ void ShowStartupError(int messageIndex) {
 }
 
 void LoadProjectINI() {
+  // Every line costs far more held than written, so the file's size is bounded before it is
+  // read (and again after, should the archive's record of it be false).
+  const auto tooLarge = [](std::uint64_t size) {
+    if (size > kMaxProjectIniSize)
+      throw EZipError(
+          "The application archive is damaged: its settings file is larger than 1 MiB.");
+  };
+  if (const auto size = ExeZip->ReadableSize("kru.ini")) tooLarge(*size);
   std::string text;
   ExeZip->ExtractToStream("kru.ini", text);
+  tooLarge(text.size());
   ProjectINI->SetStrings(LoadTextLines(text));
 }
 

@@ -2,6 +2,7 @@
 // The start-up sequence and the process-wide values it fills. Written once by
 // LoadExeZip, read by everything after it.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,6 +37,8 @@ extern std::function<void()> OnRemoveStyledMenuHook;
 void LoadExeZip();
 // Fills ProjectINI from the archive entry "kru.ini".
 void LoadProjectINI();
+// The largest settings file a start reads; a larger one is taken for a damaged archive.
+inline constexpr std::uint64_t kMaxProjectIniSize = 1024 * 1024;
 // Frees the archive, the settings and the stream, and clears the values.
 void FreeExeZip();
 

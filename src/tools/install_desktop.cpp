@@ -201,11 +201,20 @@ std::string RequireInstallableId(const std::string& id, const std::string& what)
   return id;
 }
 
+// Desktops look the program of an Exec line up before they expand its field codes, so a
+// program whose path holds "%" is never found, however the "%" is escaped: the installed
+// copy has "_" in its place.
+fs::path InstalledFileName(const fs::path& exePath) {
+  std::string name = exePath.filename().string();
+  std::replace(name.begin(), name.end(), '%', '_');
+  return name;
+}
+
 int Install(const fs::path& exePath) {
   const TPackedApp app = ReadPackedApp(exePath);
   RequireInstallableId(app.Id, "App/ID");
   const fs::path folder = AppFolder(app.Id);
-  const fs::path exe = fs::absolute(folder / exePath.filename());
+  const fs::path exe = fs::absolute(folder / InstalledFileName(exePath));
   // An earlier install under another file name goes, so that one executable remains.
   std::error_code ec;
   for (const fs::path& old : InstalledExecutables(app.Id)) {

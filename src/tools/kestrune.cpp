@@ -271,8 +271,9 @@ int Pack(const TPackOptions& o) {
               << "\" not found; the package will not contain one.\n";
   }
   std::vector<TItem> appFiles;
+  std::vector<std::string> skipped;
   try {
-    appFiles = CollectAppFiles(o.Project, dirName);
+    appFiles = CollectAppFiles(o.Project, dirName, &skipped);
   } catch (const EProjectError& e) {
     throw EFail(e.what());
   }
@@ -286,10 +287,19 @@ int Pack(const TPackOptions& o) {
     return fs::equivalent(item.Source, o.Output, sameEc);
   });
   CheckEntryNames(items);
+  for (const std::string& entry : skipped) {
+    std::cerr << "kestrune: warning: \"" << PrintableText(entry)
+              << "\" is no regular file (a pipe, socket or device) and is not packed.\n";
+  }
+  // Sizes are known before any file is read: a package that cannot be made is refused at once.
   for (const TItem& item : items) {
     const std::int64_t size = TExeUtils::GetFileSizeOf(item.Source);
-    if (size > 0) totalBytes += static_cast<std::uint64_t>(size);
+    if (size <= 0) continue;
+    if (static_cast<std::uint64_t>(size) > kMaxZipEntrySize)
+      throw EFail("\"" + item.Entry + "\" is larger than 4 GB.");
+    totalBytes += static_cast<std::uint64_t>(size);
   }
+  if (totalBytes > kMaxZipArchiveSize) throw EFail("The archive would be larger than 4 GB.");
 
   const fs::path& output = o.Output;
   if (!output.parent_path().empty() && !fs::is_directory(output.parent_path())) {

@@ -14,7 +14,8 @@ constexpr std::size_t kMaxFiles = 0xFFFF;
 
 class TAppFolderWalk {
  public:
-  explicit TAppFolderWalk(const fs::path& project) : FProject(Resolve(project, "")) {}
+  TAppFolderWalk(const fs::path& project, std::vector<std::string>* skipped)
+      : FProject(Resolve(project, "")), FSkipped(skipped) {}
 
   std::vector<TProjectFile> Run(const std::string& dirName) {
     const fs::path folder = Resolve(FProject / dirName, dirName);
@@ -78,11 +79,15 @@ class TAppFolderWalk {
           Descend(real, name);
         } else if (fs::is_regular_file(real)) {
           Add(name, real);
+        } else {
+          Skip(name);
         }
       } else if (fs::is_directory(status)) {
         Descend(path, name);
       } else if (fs::is_regular_file(status)) {
         Add(name, path);
+      } else {
+        Skip(name);
       }
     }
     if (ec) {
@@ -100,15 +105,21 @@ class TAppFolderWalk {
     FFiles.push_back({entry, source});
   }
 
+  void Skip(const std::string& entry) {
+    if (FSkipped) FSkipped->push_back(entry);
+  }
+
   fs::path FProject;
+  std::vector<std::string>* FSkipped;
   std::vector<fs::path> FOpen;  // the folders being walked, outermost first
   std::vector<TProjectFile> FFiles;
 };
 
 }  // namespace
 
-std::vector<TProjectFile> CollectAppFiles(const fs::path& project, const std::string& dirName) {
-  return TAppFolderWalk(project).Run(dirName);
+std::vector<TProjectFile> CollectAppFiles(const fs::path& project, const std::string& dirName,
+                                          std::vector<std::string>* skipped) {
+  return TAppFolderWalk(project, skipped).Run(dirName);
 }
 
 }  // namespace kru

@@ -20,8 +20,10 @@ struct TProjectFile {
 // Every file of the folder `dirName` of `project`, in no particular order. A symbolic link is
 // packed under its own name with the content it points to, a link to a folder as that folder's
 // files. A link that resolves outside the project folder, a dangling link and a link loop are
-// refused with an EProjectError naming the link. Sockets, pipes and devices are left out.
+// refused with an EProjectError naming the link. Sockets, pipes and devices are left out; their
+// entry names go to `skipped`, when given.
 std::vector<TProjectFile> CollectAppFiles(const std::filesystem::path& project,
-                                          const std::string& dirName);
+                                          const std::string& dirName,
+                                          std::vector<std::string>* skipped = nullptr);
 
 }  // namespace kru

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -163,6 +164,36 @@ TEST_F(PackagerSafetyTest, ListShowsControlCharactersInNamesEscaped) {
   EXPECT_EQ(listed.Output.find("\u202E"), std::string::npos);
   const auto lines = std::count(listed.Output.begin(), listed.Output.end(), '\n');
   EXPECT_EQ(static_cast<std::size_t>(lines), ReadPackage(Output).size()) << listed.Output;
+}
+
+TEST_F(PackagerSafetyTest, NamesWhatItLeavesOut) {
+  test::WriteAll(Web / "kept.js", "x");
+  ASSERT_EQ(mkfifo((Web / "pipe").c_str(), 0600), 0);
+  fs::create_symlink("pipe", Web / "to-pipe");
+  const auto packed = Kestrune(P.PackArgs(Output) + " 2>&1");
+  ASSERT_EQ(packed.ExitCode, 0) << packed.Output;
+  for (const char* entry : {"web/pipe", "web/to-pipe"}) {
+    EXPECT_NE(packed.Output.find("warning: \"" + std::string(entry) + "\" is no regular file"),
+              std::string::npos)
+        << packed.Output;
+  }
+  const auto entries = ReadPackage(Output);
+  EXPECT_EQ(entries.count("web/kept.js"), 1u);
+  EXPECT_EQ(entries.count("web/pipe"), 0u);
+}
+
+// A file no package can hold is refused before a byte of it is read: with a few seconds of
+// processor time the packer gives its answer, where reading 4.5 GB would take far longer.
+TEST_F(PackagerSafetyTest, RefusesAFileBeyondFourGigabytesBeforeReadingIt) {
+  const std::uint64_t big = 4608ull << 20;
+  test::WriteAll(Web / "big.bin", "");
+  fs::resize_file(Web / "big.bin", big);  // sparse: takes no room
+  const auto packed =
+      test::Shell("ulimit -t 10; " + Quote(KRU_KESTRUNE_PATH) + " " + P.PackArgs(Output) + " 2>&1");
+  EXPECT_NE(packed.ExitCode, 0);
+  EXPECT_NE(packed.Output.find("\"web/big.bin\" is larger than 4 GB."), std::string::npos)
+      << packed.Output;
+  EXPECT_FALSE(fs::exists(Output));
 }
 
 TEST_F(PackagerSafetyTest, WarnsWhenTheProjectTurnsWebSecurityOff) {

@@ -44,6 +44,26 @@ TEST(BridgeJson, StringsAndNumbersReadAsWritten) {
   for (const auto& c : cases) EXPECT_EQ(ItemText(c.json), c.text) << c.json;
 }
 
+// A page's string cut between the halves of a character (text.slice) reaches the host as a
+// lone surrogate escape; it reads as U+FFFD and the rest of the text is kept.
+TEST(BridgeJson, LoneSurrogatesReadAsReplacementCharacters) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  const std::string smile = "\xF0\x9F\x98\x80";
+  const std::pair<std::string, std::string> cases[] = {
+      {R"(["\ud83d"])", fffd},
+      {R"(["a\ud800\u0041"])", "a" + fffd + "A"},
+      {R"(["\udc00b"])", fffd + "b"},
+      {R"(["\ude00\ud83d"])", fffd + fffd},
+      {R"(["\ud83d\ud83d\ude00"])", fffd + smile},
+      {R"(["\ud83d\n"])", fffd + "\n"},
+      {R"(["\uD83D\uDE00\uDBFF"])", smile + fffd},
+  };
+  for (const auto& [json, text] : cases) EXPECT_EQ(ItemText(json), text) << json;
+  const auto object = ParseBridgeJson(R"({"k\udfff":1})");
+  ASSERT_TRUE(object);
+  EXPECT_TRUE(object->Find("k" + fffd));
+}
+
 TEST(BridgeJson, RefusesWhatIsNotJson) {
   const std::string refused[] = {
       "",
@@ -65,9 +85,6 @@ TEST(BridgeJson, RefusesWhatIsNotJson) {
       "[\"tab\there\"]",
       "[\"bad \\x escape\"]",
       "[\"\\u12\"]",
-      "[\"\\ud800\"]",
-      "[\"\\ud800\\u0041\"]",
-      "[\"\\udc00\"]",
       "[\"\xC0\xAF\"]",
       "[\"\xED\xA0\x80\"]",
       "[\"\xF4\x90\x80\x80\"]",

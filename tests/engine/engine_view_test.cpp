@@ -146,20 +146,24 @@ TEST(EngineStreams, LazyBodiesRangesAndFailures) {
 }
 
 // The start-up extracts the library under its packed name into the per-application
-// folder; the web process side must come from that one file.
-TEST(EngineStorage, LoaderWorksUnderItsPackedName) {
+// folder; the web process side must come from that one file, and no other library found
+// in that folder reaches the web processes.
+TEST(EngineStorage, LoaderWorksUnderItsPackedNameAndAloneInWebProcesses) {
   TTempDir data("kru-engine");
   const std::string win64 = data.Path().string() + "/app/Win64";
-  g_mkdir_with_parents(win64.c_str(), 0700);
+  const std::string planted = win64 + "/kru-webext/planted.so";
+  g_mkdir_with_parents((win64 + "/kru-webext").c_str(), 0700);
   const std::string loader = win64 + "/WebView2LoaderWin64.dll";
-  gchar* bytes = nullptr;
-  gsize size = 0;
-  ASSERT_TRUE(g_file_get_contents(KRU_ENGINE_LOADER, &bytes, &size, nullptr));
-  ASSERT_TRUE(g_file_set_contents(loader.c_str(), bytes, static_cast<gssize>(size), nullptr));
-  g_free(bytes);
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{KRU_ENGINE_LOADER, loader},
+                                 {KRU_PLANTED_EXTENSION, planted}}) {
+    gchar* bytes = nullptr;
+    gsize size = 0;
+    ASSERT_TRUE(g_file_get_contents(from.c_str(), &bytes, &size, nullptr));
+    ASSERT_TRUE(g_file_set_contents(to.c_str(), bytes, static_cast<gssize>(size), nullptr));
+    g_free(bytes);
+  }
   ExpectAllPass(RunHost("storage-write", win64, "", loader), {"storage-written"});
-  EXPECT_TRUE(
-      g_file_test((win64 + "/kru-webext/libkru_webext.so").c_str(), G_FILE_TEST_IS_SYMLINK));
+  EXPECT_FALSE(g_file_test((planted + ".loaded").c_str(), G_FILE_TEST_EXISTS));
 }
 
 TEST(EngineKeys, KeysTypedIntoThePage) {

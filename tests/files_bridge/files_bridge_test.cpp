@@ -216,6 +216,18 @@ TEST_F(FilesBridge, PageUsesEveryFileFolderAndBase64Function) {
   EXPECT_EQ(r["deleteDir"], true);
   EXPECT_EQ(r["dirGone"], false);
   EXPECT_FALSE(fs::exists(work_ / "made"));
+
+  // A lone surrogate is written as U+FFFD, whichever way the request travels.
+  PressNext();
+  r = WaitStep(3, 90);
+  ASSERT_FALSE(r.is_null());
+  const std::string bom = "\xEF\xBB\xBF", fffd = "\xEF\xBF\xBD";
+  EXPECT_EQ(r["lone"], true);
+  EXPECT_EQ(ReadAll(work_ / "lone.txt"), bom + "a" + fffd + "b\r\n");
+  EXPECT_EQ(r["loneLow"], true);
+  EXPECT_EQ(ReadAll(work_ / "low.txt"), bom + fffd + "\r\n");
+  EXPECT_EQ(r["loneBig"], true);
+  EXPECT_EQ(ReadAll(work_ / "big.txt"), bom + std::string(300000, 'x') + fffd + "\r\n");
 }
 
 TEST_F(FilesBridge, DialogsAnswerWhatThePersonChose) {

@@ -1,12 +1,15 @@
 // Dialog, file, folder and Base64 functions through the module, on the real file system in a
 // folder of their own; the system dialogs are recorded.
 
+#include <fcntl.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -355,6 +358,56 @@ TEST_F(FilesFunctions, ListFiles) {
   // Every path is a JSON string of its own, whatever the name holds.
   const std::string raw = browser.posted.at(0);
   EXPECT_NE(raw.find("say \\\"hi\\\"\\u0001\\\\.txt"), std::string::npos) << raw;
+}
+
+// A name that is no UTF-8 is listed in a form every file function reads back as that name.
+TEST_F(FilesFunctions, NamesThatAreNoUtf8ComeBackAsTheSameFiles) {
+  using namespace std::string_literals;
+  const struct {
+    std::string bytes;  // the name on disk
+    std::string page;   // the name the page sees
+  } names[] = {{"a\xFF\xFE.txt", "a\0FF\0FE.txt"s},
+               {"\xC3(\xE9t\xC3\xA9.txt", "\0C3(\0E9t\xC3\xA9.txt"s},
+               {"cut\xF0\x9F\x98.txt", "cut\0F0\09F\098.txt"s}};
+  for (const auto& name : names) WriteAll(dir / "app" / "n" / name.bytes, "x");
+  const json listed = Call(40004, {{"dirPath", "n"}, {"fileMask", "*.txt"}, {"allDirs", true}});
+  ASSERT_EQ(listed[0], true) << listed;
+  ASSERT_EQ(listed[1].size(), std::size(names));
+  for (const auto& name : names) {
+    const std::string page = App("n/") + name.page;
+    EXPECT_NE(std::find(listed[1].begin(), listed[1].end(), page), listed[1].end()) << listed;
+    EXPECT_EQ(Call(30001, {{"filePath", page}}), Ok(true)) << page;
+    EXPECT_EQ(Call(30002, {{"filePath", page}}), Ok(true)) << page;
+    EXPECT_FALSE(fs::exists(dir / "app" / "n" / name.bytes)) << page;
+  }
+  // A NUL that stands for no byte still names nothing.
+  WriteAll(dir / "app" / "n" / "bA", "x");
+  EXPECT_EQ(Call(30001, {{"filePath", App("n/b") + "\0"
+                                                   "41"s}}),
+            Ok(false));
+}
+
+// A walk that cannot open every folder of the tree says so instead of answering with a part.
+TEST_F(FilesFunctions, AListingCutShortByTheOpenFileLimitFails) {
+  fs::path deep = dir / "app" / "deep";
+  for (int level = 0; level < 40; ++level) deep /= "d";
+  WriteAll(deep / "last.txt", "x");
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+  const int next = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ::close(next);
+  rlimit few = old;
+  few.rlim_cur = static_cast<rlim_t>(next + 20);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
+  const json cut = Call(40004, {{"dirPath", "deep"}, {"fileMask", "*"}, {"allDirs", true}});
+  setrlimit(RLIMIT_NOFILE, &old);
+  ASSERT_EQ(cut[0], false) << cut;
+  EXPECT_EQ(cut[1].get<std::string>().rfind("Cannot list the folder \"" + App("deep/d/"), 0), 0u)
+      << cut;
+  EXPECT_NE(cut[1].get<std::string>().find("Too many open files"), std::string::npos) << cut;
+  // With room enough the same tree lists whole.
+  EXPECT_EQ(Call(40004, {{"dirPath", "deep"}, {"fileMask", "*"}, {"allDirs", true}}),
+            Ok(json::array({deep.string() + "/last.txt"})));
 }
 
 TEST_F(FilesFunctions, FolderGetters) {

@@ -321,6 +321,50 @@ TEST_F(RegistryFunctions, DamagedStoreFileIsMovedAside) {
   }
 }
 
+// A store the user made read-only is read as it is; writing to it fails with a clear text.
+// Checked in a process of an ordinary user, as the system's administrator may write anyway.
+TEST_F(RegistryTest, AReadOnlyStoreIsRead) {
+  {
+    TSqliteRegistryStore writer(store.string());
+    ASSERT_TRUE(writer.WriteValue("Settings", "Theme", "dark", TRegistryValueKind::String));
+  }
+  ASSERT_EQ(chmod(store.c_str(), 0400), 0);
+  constexpr uid_t kNobody = 65534;
+  if (geteuid() == 0) {
+    for (const fs::path& p : {dir, dir / "data", dir / "data" / "kestrune", store})
+      ASSERT_EQ(chown(p.c_str(), kNobody, kNobody), 0) << p;
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(10);
+    int result = 0;
+    try {
+      TSqliteRegistryStore reader(store.string());
+      const auto value = reader.ReadValue("settings", "theme");
+      if (!value || value->Data != "dark") result = 1;
+      try {
+        reader.WriteValue("Settings", "Theme", "light", TRegistryValueKind::String);
+        result = 2;
+      } catch (const ERegistryError& error) {
+        if (std::string(error.what()).find("readonly") == std::string::npos) result = 3;
+      }
+      const auto again = reader.ReadValue("Settings", "Theme");
+      if (!again || again->Data != "dark") result = 4;
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "%s\n", error.what());
+      result = 5;
+    }
+    _exit(result);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  struct stat st {};
+  ASSERT_EQ(stat(store.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0400u);  // left as the user made it
+}
+
 // Two processes writing 1,000 values each at the same time into one store file.
 TEST_F(RegistryTest, TwoWritersAtOnceLoseNothing) {
   TSqliteRegistryStore(store.string()).KeyExists("x");  // the file exists before both start

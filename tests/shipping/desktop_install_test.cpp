@@ -63,7 +63,8 @@ TEST_F(DesktopInstall, PutsTheApplicationIntoTheMenuAndTakesItOutAgain) {
     const auto installed = Kestrune("install " + Quote(exe.string()));
     ASSERT_EQ(installed.ExitCode, 0) << row.what << installed.Output;
 
-    const fs::path copy = Data / "kestrune/apps/com.example.Notes-1" / exe.filename();
+    // A "%" in the program's path would keep desktops from finding it.
+    const fs::path copy = Data / "kestrune/apps/com.example.Notes-1" / "My \"Notes\" $HOME 100_";
     const fs::path desktop = Data / "applications/com.example.Notes-1.desktop";
     const fs::path icon = Data / "icons/hicolor" / row.icon;
     EXPECT_EQ(test::ReadAll(copy), test::ReadAll(exe)) << row.what;
@@ -93,6 +94,10 @@ print(first.replace("%%", "%"), end="")
     const auto exec =
         test::Shell("python3 " + Quote((Dir / "exec.py").string()) + " " + Quote(desktop.string()));
     EXPECT_EQ(exec.Output, copy.string()) << entry;
+    // GIO, which most desktops start programs with, takes the entry and starts the copy.
+    const auto launched = test::Shell("XDG_DATA_HOME=" + Quote(Data.string()) + " gio launch " +
+                                      Quote(desktop.string()) + " 2>&1");
+    EXPECT_EQ(launched.ExitCode, 0) << launched.Output << entry;
 
     // Files the application wrote beside itself stay when it is taken out.
     test::WriteAll(copy.parent_path() / "notes.txt", "mine");

@@ -258,8 +258,6 @@ TEST(PrivateFiles, AFileIsReplacedUnlessItHoldsExactlyTheContent) {
     g_unlink(path.c_str());
     row.make();
     EXPECT_EQ(FileHoldsExactly(path, "content"), row.holds) << row.what;
-    // The size and CRC-32 an archive records for "content".
-    EXPECT_EQ(FileMatchesChecksum(path, 7, 0xfec530a9u), row.holds) << row.what;
     ASSERT_TRUE(ReplaceFileWith(path, "new", 0700)) << row.what;
     EXPECT_TRUE(FileHoldsExactly(path, "new")) << row.what;
     struct stat st;

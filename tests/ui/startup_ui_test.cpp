@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -22,6 +24,53 @@ namespace {
 using namespace test;
 
 constexpr const char* kBasicIni = "[App]\nID=kru.test.app\nName=Kru Test App\nDirName=app\n";
+
+// CRC-32 as archives record it, for forging a file that matches another's record.
+std::uint32_t CrcTable(std::uint32_t i) {
+  for (int k = 0; k < 8; ++k) i = (i >> 1) ^ (0xEDB88320u & (0u - (i & 1u)));
+  return i;
+}
+std::uint32_t Crc32(std::string_view bytes) {
+  std::uint32_t reg = 0xFFFFFFFFu;
+  for (unsigned char b : bytes) reg = (reg >> 8) ^ CrcTable((reg ^ b) & 0xFFu);
+  return reg ^ 0xFFFFFFFFu;
+}
+
+// Changes the last four bytes of `bytes` so that its CRC-32 becomes `target`.
+void ForgeCrc32(std::string& bytes, std::uint32_t target) {
+  std::uint32_t forward = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i + 4 < bytes.size(); ++i)
+    forward = (forward >> 8) ^ CrcTable((forward ^ static_cast<unsigned char>(bytes[i])) & 0xFFu);
+  std::uint32_t backward = target ^ 0xFFFFFFFFu;
+  for (int step = 0; step < 4; ++step) {
+    std::uint32_t k = 0;
+    while ((CrcTable(k) >> 24) != (backward >> 24)) ++k;
+    backward = ((backward ^ CrcTable(k)) << 8) | k;
+  }
+  const std::uint32_t patch = backward ^ forward;
+  for (int i = 0; i < 4; ++i)
+    bytes[bytes.size() - 4 + static_cast<std::size_t>(i)] = static_cast<char>(patch >> (8 * i));
+}
+
+// A copy of the archive `zip` whose entry `name` has one byte of its stored data changed.
+void DamageEntry(const std::string& zip, const std::string& name) {
+  std::string bytes = ReadAll(zip);
+  std::size_t at = bytes.find("PK\x03\x04");
+  while (at != std::string::npos) {
+    const auto u16 = [&](std::size_t o) {
+      return static_cast<std::size_t>(static_cast<unsigned char>(bytes[o])) |
+             static_cast<std::size_t>(static_cast<unsigned char>(bytes[o + 1])) << 8;
+    };
+    const std::size_t nameLength = u16(at + 26), extraLength = u16(at + 28);
+    if (bytes.compare(at + 30, nameLength, name) == 0) {
+      bytes[at + 30 + nameLength + extraLength + 200] ^= 0x5A;
+      std::ofstream(zip, std::ios::binary | std::ios::trunc) << bytes;
+      return;
+    }
+    at = bytes.find("PK\x03\x04", at + 4);
+  }
+  FAIL() << "no entry " << name;
+}
 
 TEST_F(StartupUi, BareRuntimeShowsTheNotValidMessageInTheUsersLanguage) {
   const struct {
@@ -62,6 +111,28 @@ TEST_F(StartupUi, DamagedArchiveIsReportedAndEndsWithExitCodeZero) {
   ASSERT_FALSE(dialog.empty());
   Keys(dialog, {"Return"});
   EXPECT_EQ(p.WaitExit(20), 0);
+}
+
+TEST_F(StartupUi, ASettingsFileBeyondOneMebibyteIsTakenForADamagedArchive) {
+  for (const std::size_t size : {std::size_t{1} << 20, (std::size_t{1} << 20) + 1}) {
+    SCOPED_TRACE(size);
+    std::string ini = kBasicIni;
+    while (ini.size() + 2 <= size) ini += "\n\n";  // the blank lines a padded file could hold
+    ini.resize(size, ';');
+    TProcess& p = Start(Package(ini));
+    if (size <= (std::size_t{1} << 20)) {
+      EXPECT_FALSE(WaitWindow("Kru Test App", p.Pid()).empty());
+      processes_.pop_back();
+      fs::remove_all(DataDir("kru.test.app"));
+      continue;
+    }
+    const std::string error = WaitWindow("Error", p.Pid());
+    ASSERT_FALSE(error.empty());
+    EXPECT_TRUE(FindWindows("Kru Test App", p.Pid()).empty());
+    EXPECT_FALSE(fs::exists(DataDir("kru.test.app")));
+    Keys(error, {"Return"});
+    EXPECT_EQ(p.WaitExit(20), 0);
+  }
 }
 
 TEST_F(StartupUi, SecondPlainStartEndsWhileTheFirstRunsButASecondaryWindowPasses) {
@@ -253,6 +324,16 @@ TEST_F(StartupUi, InstallerThatSucceedsLeadsToAFreshStart) {
 TEST_F(StartupUi, TheLoaderInTheDataFolderIsAlwaysTheArchivesOwn) {
   const std::string elsewhere = dir_ + "/elsewhere.so";
   fs::copy_file(kEmptyLoader, elsewhere);
+  // The larger of two libraries, and the other grown to its size and forged to its CRC-32.
+  const bool emptyIsLarger = fs::file_size(kEmptyLoader) >= fs::file_size(kGoodLoader);
+  std::string archived =
+      ReadAll(emptyIsLarger ? kEmptyLoader : kGoodLoader) + std::string(64, '\0');
+  std::string forged = ReadAll(emptyIsLarger ? kGoodLoader : kEmptyLoader);
+  forged.resize(archived.size());
+  ForgeCrc32(forged, Crc32(archived));
+  ASSERT_EQ(Crc32(forged), Crc32(archived));
+  const std::string archivedPath = dir_ + "/archived.so";
+  std::ofstream(archivedPath, std::ios::binary) << archived;
   const struct {
     const char* what;
     std::string inArchive;
@@ -268,6 +349,9 @@ TEST_F(StartupUi, TheLoaderInTheDataFolderIsAlwaysTheArchivesOwn) {
       // What cannot be replaced is never loaded.
       {"a folder in its place", kGoodLoader,
        [](const std::string& path) { fs::create_directory(path); }, "Error"},
+      {"another library of the same size and CRC-32", archivedPath,
+       [&](const std::string& path) { std::ofstream(path, std::ios::binary) << forged; },
+       emptyIsLarger ? "Confirm" : "Kru Test App"},
   };
   int n = 0;
   for (const auto& row : rows) {
@@ -289,6 +373,32 @@ TEST_F(StartupUi, TheLoaderInTheDataFolderIsAlwaysTheArchivesOwn) {
     processes_.pop_back();
   }
   EXPECT_TRUE(ReadAll(elsewhere) == ReadAll(kEmptyLoader));
+}
+
+TEST_F(StartupUi, ADamagedEngineEntryIsReportedAndNeverLoaded) {
+  const std::string exe = dir_ + "/damaged-entry";
+  fs::copy_file(kRuntime, exe);
+  const std::string zip = exe + ".zip";
+  {
+    TZipWriter writer(zip, ArchivePassword());
+    writer.AddBytes("kru.ini", std::string_view(kBasicIni));
+    writer.AddBytes("app/index.html", std::string_view("<html><body>hi</body></html>"));
+    writer.AddFile("WebView2LoaderWin64.dll", kGoodLoader);
+    writer.Finish();
+  }
+  DamageEntry(zip, "WebView2LoaderWin64.dll");
+  TExeUtils().AppendZipToExe(zip, exe);
+  fs::permissions(exe, static_cast<fs::perms>(0755), fs::perm_options::replace);
+  // Twice: the first start must leave nothing behind that the second would load.
+  for (int start = 0; start < 2; ++start) {
+    TProcess& p = Start(exe);
+    const std::string error = WaitWindow("Error", p.Pid());
+    ASSERT_FALSE(error.empty()) << "start " << start;
+    EXPECT_TRUE(FindWindows("Kru Test App|Confirm", p.Pid()).empty());
+    EXPECT_FALSE(fs::exists(DataDir("kru.test.app") + "Win64/WebView2LoaderWin64.dll"));
+    Keys(error, {"Return"});
+    EXPECT_EQ(p.WaitExit(20), 0);
+  }
 }
 
 TEST_F(StartupUi, AStartThatCannotGoOnKeepsWhatEarlierRunsLeft) {

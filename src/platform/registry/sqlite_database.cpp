@@ -70,10 +70,9 @@ std::int64_t TSqliteStatement::Integer(int column) const {
   return sqlite3_column_int64(FStatement, column);
 }
 
-TSqliteDatabase::TSqliteDatabase(const std::string& path) {
-  const int rc =
-      sqlite3_open_v2(path.c_str(), &FDb,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
+TSqliteDatabase::TSqliteDatabase(const std::string& path, bool readOnly) {
+  const int mode = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  const int rc = sqlite3_open_v2(path.c_str(), &FDb, mode | SQLITE_OPEN_NOFOLLOW, nullptr);
   if (rc != SQLITE_OK) {
     const std::string text = FDb != nullptr ? sqlite3_errmsg(FDb) : sqlite3_errstr(rc);
     sqlite3_close(FDb);

@@ -54,8 +54,9 @@ class TSqliteStatement {
 
 class TSqliteDatabase {
  public:
-  // Opens (creating when missing) the file, never following a symbolic link.
-  explicit TSqliteDatabase(const std::string& path);
+  // Opens (creating when missing) the file, never following a symbolic link; with `readOnly`,
+  // an existing file only for reading.
+  explicit TSqliteDatabase(const std::string& path, bool readOnly = false);
   ~TSqliteDatabase();
   TSqliteDatabase(const TSqliteDatabase&) = delete;
   TSqliteDatabase& operator=(const TSqliteDatabase&) = delete;

@@ -102,13 +102,22 @@ void TSqliteRegistryStore::Open() {
   }
   // The file is made here so that it is the user's alone from the start; SQLite gives its
   // journal files the same mode.
-  const int fd = open(FPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  int fd = open(FPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int openError = errno;
+  // A store the user made read-only (or one on a read-only disk) can still be read.
+  bool readOnly = false;
+  if (fd < 0 && (openError == EACCES || openError == EROFS)) {
+    fd = open(FPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    readOnly = fd >= 0;
+  }
   if (fd < 0) {
-    throw ERegistryError("The registry store " + FPath + " cannot be opened: " + ErrorText(errno));
+    throw ERegistryError("The registry store " + FPath +
+                         " cannot be opened: " + ErrorText(openError));
   }
   struct stat st {};
   fstat(fd, &st);
-  if (st.st_uid == geteuid() && (st.st_mode & 077) != 0) fchmod(fd, 0600);
+  if (st.st_uid == geteuid() && (st.st_mode & 077) != 0)
+    fchmod(fd, readOnly ? st.st_mode & 0700 : 0600);
   close(fd);
   if (!S_ISREG(st.st_mode)) {
     throw ERegistryError("The registry store " + FPath + " is not a file.");
@@ -116,7 +125,7 @@ void TSqliteRegistryStore::Open() {
   FDevice = st.st_dev;
   FInode = st.st_ino;
 
-  auto db = std::make_unique<TSqliteDatabase>(FPath);
+  auto db = std::make_unique<TSqliteDatabase>(FPath, readOnly);
   db->SetBusyTimeout(kBusyTimeoutMs);
   // Only reads until the file is known to be a store: one that is not stays as it was found.
   if (const std::string check = db->QueryText("PRAGMA quick_check"); check != "ok") {
@@ -126,6 +135,13 @@ void TSqliteRegistryStore::Open() {
   auto isEmpty = [&] { return db->QueryText("SELECT count(*) FROM sqlite_schema") == "0"; };
   if (!isStore() && !isEmpty()) {
     throw ESqliteError(SQLITE_NOTADB, "the file is not a registry store");
+  }
+  if (readOnly) {
+    // Reads only; every write fails with SQLite's "readonly database".
+    if (!isStore())
+      throw ERegistryError("The registry store " + FPath + " is read-only and empty.");
+    FDb = std::move(db);
+    return;
   }
   if (db->QueryText("PRAGMA journal_mode=WAL") != "wal") {
     throw ERegistryError("The registry store " + FPath + " cannot use a write-ahead journal.");

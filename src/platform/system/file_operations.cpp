@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace kru {
 
@@ -19,16 +20,33 @@ bool StatFollowing(const std::string& path, struct stat& st) {
   return Usable(path) && ::stat(path.c_str(), &st) == 0;
 }
 
+// A folder met on the way that cannot be opened for a reason other than the user's rights
+// or its disappearance leaves the listing incomplete.
+bool SkippableOpenError(int error) {
+  return error == EACCES || error == EPERM || error == ENOENT || error == ENOTDIR || error == ELOOP;
+}
+
+void NoteFailure(TFileListing& listing, const std::string& folder, int error) {
+  if (listing.Failure.empty())
+    listing.Failure = "Cannot list the folder \"" + folder + "\": " + std::strerror(error);
+}
+
 // Lists one opened folder; `fd` is owned and closed here.
 void ListInto(int fd, const std::string& prefix, bool recursive,
-              const std::function<bool(std::string_view)>& matches,
-              std::vector<std::string>& files) {
+              const std::function<bool(std::string_view)>& matches, TFileListing& listing) {
   DIR* dir = ::fdopendir(fd);
   if (dir == nullptr) {
+    NoteFailure(listing, prefix, errno);
     ::close(fd);
     return;
   }
-  while (const dirent* entry = ::readdir(dir)) {
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) {
+      if (errno != 0) NoteFailure(listing, prefix, errno);
+      break;
+    }
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
     bool isDir = entry->d_type == DT_DIR;
@@ -46,12 +64,14 @@ void ListInto(int fd, const std::string& prefix, bool recursive,
     if (isLinkToDir) continue;
     if (isDir) {
       if (!recursive) continue;
+      std::string childPrefix = prefix;
+      childPrefix.append(name).push_back('/');
       const int child =
           ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (child >= 0) {
-        std::string childPrefix = prefix;
-        childPrefix.append(name).push_back('/');
-        ListInto(child, childPrefix, recursive, matches, files);
+        ListInto(child, childPrefix, recursive, matches, listing);
+      } else if (!SkippableOpenError(errno)) {
+        NoteFailure(listing, childPrefix, errno);
       }
       continue;
     }
@@ -59,7 +79,7 @@ void ListInto(int fd, const std::string& prefix, bool recursive,
       std::string path;
       path.reserve(prefix.size() + name.size());
       path.append(prefix).append(name);
-      files.push_back(std::move(path));
+      listing.Files.push_back(std::move(path));
     }
   }
   ::closedir(dir);
@@ -102,22 +122,24 @@ bool ForceDirectories(const std::string& path) {
   return CreateDir(path);
 }
 
-std::optional<std::vector<std::string>> ListFiles(
-    const std::string& dirPath, bool recursive,
-    const std::function<bool(std::string_view name)>& matches) {
+std::optional<TFileListing> ListFiles(const std::string& dirPath, bool recursive,
+                                      const std::function<bool(std::string_view name)>& matches) {
   if (!Usable(dirPath)) return std::nullopt;
   const int fd = ::open(dirPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
-    // A folder that exists but cannot be read lists nothing.
-    if (DirExists(dirPath)) return std::vector<std::string>();
-    return std::nullopt;
+    const int error = errno;
+    if (!DirExists(dirPath)) return std::nullopt;
+    // A folder that exists but the user may not read lists nothing.
+    TFileListing listing;
+    if (!SkippableOpenError(error)) NoteFailure(listing, dirPath, error);
+    return listing;
   }
   std::string prefix = dirPath;
   while (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
   if (prefix != "/") prefix.push_back('/');
-  std::vector<std::string> files;
-  ListInto(fd, prefix, recursive, matches, files);
-  return files;
+  TFileListing listing;
+  ListInto(fd, prefix, recursive, matches, listing);
+  return listing;
 }
 
 }  // namespace kru

@@ -26,9 +26,15 @@ bool ForceDirectories(const std::string& path);
 // The files below `dirPath` whose names `matches` accepts, each as the folder path joined to
 // its name with one "/", in the order the file system lists them; with `recursive`, every
 // sub-folder is entered where it is met (depth first). Links to folders are not entered, so a
-// link loop cannot make the walk endless. No value when `dirPath` is not an existing folder.
-std::optional<std::vector<std::string>> ListFiles(
-    const std::string& dirPath, bool recursive,
-    const std::function<bool(std::string_view name)>& matches);
+// link loop cannot make the walk endless. A sub-folder the user may not read lists nothing.
+struct TFileListing {
+  std::vector<std::string> Files;
+  // Why the walk could not list everything (for instance the process has too many files
+  // open for a deep tree); empty when the listing is whole.
+  std::string Failure;
+};
+// No value when `dirPath` is not an existing folder.
+std::optional<TFileListing> ListFiles(const std::string& dirPath, bool recursive,
+                                      const std::function<bool(std::string_view name)>& matches);
 
 }  // namespace kru

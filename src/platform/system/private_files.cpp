@@ -6,7 +6,6 @@
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cerrno>
 #include <vector>
@@ -76,25 +75,6 @@ bool FileHoldsExactly(const std::string& path, std::string_view content) {
   }
   close(fd);
   return same;
-}
-
-bool FileMatchesChecksum(const std::string& path, std::uint64_t size, std::uint32_t crc32) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  bool same =
-      fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) == size;
-  uLong crc = ::crc32(0L, Z_NULL, 0);
-  std::vector<Bytef> buffer(256 * 1024);
-  while (same) {
-    const ssize_t n = read(fd, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) same = false;
-    if (n <= 0) break;
-    crc = ::crc32(crc, buffer.data(), static_cast<uInt>(n));
-  }
-  close(fd);
-  return same && crc == crc32;
 }
 
 bool ReplaceFileWith(const std::string& path, std::string_view content, unsigned mode) {

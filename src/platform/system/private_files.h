@@ -19,8 +19,6 @@ TFolderResult EnsurePrivateFolder(const std::string& path);
 
 // True when `path` itself (not a symbolic link) is a regular file holding exactly `content`.
 bool FileHoldsExactly(const std::string& path, std::string_view content);
-// True when `path` is a regular file (not a link) of `size` bytes whose CRC-32 is `crc32`.
-bool FileMatchesChecksum(const std::string& path, std::uint64_t size, std::uint32_t crc32);
 
 // Writes `content` to a new file beside `path` with `mode` and renames it over `path`, so
 // that `path` never shows a partly written file and a link in its place is replaced, never

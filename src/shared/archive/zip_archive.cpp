@@ -118,17 +118,6 @@ std::optional<std::uint64_t> TZipArchive::ReadableSize(std::string_view name) co
   return std::nullopt;
 }
 
-std::optional<TZipArchive::TEntryChecksum> TZipArchive::EntryChecksum(std::string_view name) const {
-  std::lock_guard lock(FLock);
-  const auto entry = Readable(name);
-  if (!entry) return std::nullopt;
-  zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_stat_index(FZip, entry->first, 0, &st) != 0 || !(st.valid & ZIP_STAT_CRC))
-    return std::nullopt;
-  return TEntryChecksum{entry->second, st.crc};
-}
-
 std::unique_ptr<TZipEntryReader> TZipArchive::OpenReader(std::string_view name) const {
   std::lock_guard lock(FLock);
   auto entry = Readable(name);
@@ -174,6 +163,10 @@ void TZipArchive::ExtractToStream(std::string_view name, std::string& target) co
 }
 
 bool TZipArchive::TryExtractToStream(std::string_view name, TBytes& target) const {
+  return Extract(name, target);
+}
+
+bool TZipArchive::TryExtractToStream(std::string_view name, std::string& target) const {
   return Extract(name, target);
 }
 

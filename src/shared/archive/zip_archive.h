@@ -56,16 +56,11 @@ class TZipArchive {
   void ExtractToStream(std::string_view name, std::string& target) const;
   // The same, telling whether the whole entry came out intact (its checksum matched).
   bool TryExtractToStream(std::string_view name, TBytes& target) const;
+  bool TryExtractToStream(std::string_view name, std::string& target) const;
 
   // Plain size of the named entry, when it exists and its method and cipher
   // can be read.
   std::optional<std::uint64_t> ReadableSize(std::string_view name) const;
-  // The plain size and CRC-32 the archive records for a readable entry.
-  struct TEntryChecksum {
-    std::uint64_t Size;
-    std::uint32_t Crc32;
-  };
-  std::optional<TEntryChecksum> EntryChecksum(std::string_view name) const;
   // A reader of the named entry with a handle of its own, for reading in
   // pieces on any one thread; null when ReadableSize gives nothing.
   std::unique_ptr<TZipEntryReader> OpenReader(std::string_view name) const;

@@ -21,6 +21,7 @@ constexpr std::uint16_t kFlagEncrypted = 0x0001;
 constexpr std::uint16_t kFlagDataDescriptor = 0x0008;
 constexpr std::uint16_t kFlagUtf8Name = 0x0800;
 constexpr std::size_t kEncryptionHeaderSize = 12;
+static_assert(kMaxZipEntrySize == kMax32 - kEncryptionHeaderSize);
 
 const z_crc_t* CrcTable() {
   static const z_crc_t* table = get_crc_table();
@@ -183,7 +184,7 @@ void TZipWriter::WriteEncrypted(TCipher& cipher, TEntry& entry, const std::uint8
                                 std::size_t n) {
   entry.Crc = static_cast<std::uint32_t>(crc32(entry.Crc, data, static_cast<uInt>(n)));
   entry.Size += n;
-  if (entry.Size > kMax32 - kEncryptionHeaderSize) {
+  if (entry.Size > kMaxZipEntrySize) {
     throw EZipWriteError("\"" + entry.Name + "\" is larger than 4 GB.");
   }
   const std::size_t old = FOut.size();

@@ -19,6 +19,10 @@ class EZipWriteError : public std::runtime_error {
   using runtime_error::runtime_error;
 };
 
+// The most content one entry can hold, and the most one archive can hold in all.
+inline constexpr std::uint64_t kMaxZipEntrySize = 0xFFFFFFFFu - 12;
+inline constexpr std::uint64_t kMaxZipArchiveSize = 0xFFFFFFFFu;
+
 class TZipWriter {
  public:
   // Creates (or empties) the file `path`.

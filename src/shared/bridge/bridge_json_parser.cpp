@@ -61,19 +61,21 @@ const char* DecodeEscape(const char* p, const char* end, std::string& out) {
   }
   if (end - p < 6) return nullptr;
   const long unit = HexUnit(p + 2);
-  if (unit < 0 || (unit >= 0xDC00 && unit <= 0xDFFF)) return nullptr;
-  if (unit < 0xD800 || unit > 0xDBFF) {
-    AppendUtf8(out, static_cast<char32_t>(unit));
-    return p + 6;
+  if (unit < 0) return nullptr;
+  // A page's text may hold a surrogate without its partner (a string cut between the two
+  // halves of a character); it reads as U+FFFD, as the engine's own conversions do.
+  if (unit >= 0xD800 && unit <= 0xDBFF && end - p >= 12 && p[6] == '\\' && p[7] == 'u') {
+    const long low = HexUnit(p + 8);
+    if (low >= 0xDC00 && low <= 0xDFFF) {
+      const auto cp = 0x10000 + ((static_cast<unsigned long>(unit) - 0xD800) << 10) +
+                      (static_cast<unsigned long>(low) - 0xDC00);
+      AppendUtf8(out, static_cast<char32_t>(cp));
+      return p + 12;
+    }
   }
-  // A high surrogate counts only with the low one that follows it.
-  if (end - p < 12 || p[6] != '\\' || p[7] != 'u') return nullptr;
-  const long low = HexUnit(p + 8);
-  if (low < 0xDC00 || low > 0xDFFF) return nullptr;
-  const auto cp = 0x10000 + ((static_cast<unsigned long>(unit) - 0xD800) << 10) +
-                  (static_cast<unsigned long>(low) - 0xDC00);
-  AppendUtf8(out, static_cast<char32_t>(cp));
-  return p + 12;
+  AppendUtf8(out,
+             unit >= 0xD800 && unit <= 0xDFFF ? char32_t{0xFFFD} : static_cast<char32_t>(unit));
+  return p + 6;
 }
 
 class TJsonReader {

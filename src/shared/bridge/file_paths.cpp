@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/engine/json_scan.h"
 #include "platform/system/user_folders.h"
 #include "shared/bridge/browser_external_module.h"
 
@@ -62,10 +63,59 @@ bool MatchOne(const std::vector<gunichar>& mask, std::size_t at, gunichar c, std
   return mask[at] == c;
 }
 
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
 }  // namespace
 
-std::string ResolveFilePath(std::string_view appDirPath, std::string_view path) {
-  if (!path.empty() && path.front() == '/') return std::string(path);
+std::string PathFromPage(std::string_view path) {
+  if (path.find('\0') == std::string_view::npos) return std::string(path);
+  std::string out;
+  out.reserve(path.size());
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (path[i] == '\0' && i + 2 < path.size() && HexDigit(path[i + 1]) >= 8 &&
+        HexDigit(path[i + 2]) >= 0) {
+      out += static_cast<char>(HexDigit(path[i + 1]) * 16 + HexDigit(path[i + 2]));
+      i += 2;
+    } else {
+      out += path[i];
+    }
+  }
+  return out;
+}
+
+std::string PathForPage(std::string_view path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(path.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(path.data());
+  const auto* end = p + path.size();
+  while (p < end) {
+    if (*p < 0x80) {
+      out += static_cast<char>(*p++);
+      continue;
+    }
+    const std::size_t length = json_scan::Utf8SequenceLength(p, end);
+    if (length == 0) {
+      out += '\0';
+      out += kHex[*p >> 4];
+      out += kHex[*p & 15];
+      ++p;
+      continue;
+    }
+    out.append(reinterpret_cast<const char*>(p), length);
+    p += length;
+  }
+  return out;
+}
+
+std::string ResolveFilePath(std::string_view appDirPath, std::string_view page) {
+  const std::string path = PathFromPage(page);
+  if (!path.empty() && path.front() == '/') return path;
   std::string relative(path);
   for (char& c : relative) {
     if (c == '\\') c = '/';

@@ -16,8 +16,18 @@ class IBridgeAppFolder {
   virtual std::string AppDirPath() const = 0;
 };
 
+// File names are bytes; the page's texts are Unicode. A path given to the page has every
+// byte that is not part of well-formed UTF-8 written as a NUL character followed by its two
+// upper-case hex digits ("\u0000FF" in JSON), a form no real name can take, since names never
+// hold NUL. Every path the page gives is read back the same way (ResolveFilePath).
+std::string PathForPage(std::string_view path);
+// The reverse: a NUL followed by two hex digits from 80 to FF becomes that byte; any other NUL
+// is kept, and the functions refuse a path holding it.
+std::string PathFromPage(std::string_view path);
+
 // A path that begins with "/" is used unchanged. Anything else has every "\" turned into "/"
-// and is joined to `appDirPath`: img/a.png and img\a.png both name img/a.png there.
+// and is joined to `appDirPath`: img/a.png and img\a.png both name img/a.png there.  Both read
+// the path with PathFromPage first.
 std::string ResolveFilePath(std::string_view appDirPath, std::string_view path);
 // The same with the module's application folder.
 std::string ResolveFilePath(const TBrowserExternalModule& module, std::string_view path);

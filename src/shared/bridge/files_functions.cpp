@@ -76,7 +76,7 @@ void TFilesFunctions::WriteTextFile(const std::string& uuid, const TBridgeJson& 
 
 void TFilesFunctions::ExtractFile(const std::string& uuid, const TBridgeJson& data) {
   const std::string sourceFile = GetStringArg(data, "sourceFile");
-  const std::string targetFile = GetStringArg(data, "targetFile");
+  const std::string targetFile = PathFromPage(GetStringArg(data, "targetFile"));
   if (sourceFile.empty()) {
     SendFailureReply(uuid, "\"Missing sourceFile\"");
     return;

@@ -16,11 +16,12 @@ namespace kru {
 namespace {
 
 // A path as a JSON string. Paths of printable ASCII characters, nearly all of them, are
-// copied as they are; the few others are escaped character by character.
+// copied as they are; the few others are escaped character by character, bytes that are no
+// UTF-8 in the form the other file functions read back (PathForPage).
 void AppendJsonPath(std::string& out, std::string_view path) {
   for (const char c : path) {
     if (c < 0x20 || c > 0x7E || c == '"' || c == '\\') {
-      out += TStrUtils::StringToJsonString(path);
+      out += TStrUtils::StringToJsonString(PathForPage(path));
       return;
     }
   }
@@ -130,22 +131,27 @@ void TFoldersFunctions::ListFiles(const std::string& uuid, const TBridgeJson& da
   }
   std::transform(allDirs.begin(), allDirs.end(), allDirs.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  const auto files = kru::ListFiles(path, allDirs == "true", [&](std::string_view name) {
+  const auto listing = kru::ListFiles(path, allDirs == "true", [&](std::string_view name) {
     return MatchesFileMask(name, fileMask);
   });
-  if (!files) {
+  if (!listing) {
     SendFailureReply(uuid, "\"The specified folder does not exist.\"");
     return;
   }
+  if (!listing->Failure.empty()) {
+    SendFailureReply(uuid, TStrUtils::StringToJsonString(PathForPage(listing->Failure)));
+    return;
+  }
+  const std::vector<std::string>& files = listing->Files;
   std::size_t size = 2;
-  for (const std::string& file : *files) size += file.size() + 3;
+  for (const std::string& file : files) size += file.size() + 3;
   std::string result;
   result.reserve(size);
   AdviseLargeBuffer(result.data(), size);
   result += '[';
-  for (std::size_t i = 0; i < files->size(); ++i) {
+  for (std::size_t i = 0; i < files.size(); ++i) {
     if (i > 0) result += ',';
-    AppendJsonPath(result, (*files)[i]);
+    AppendJsonPath(result, files[i]);
   }
   result += ']';
   SendSuccessReply(uuid, result);

@@ -4,6 +4,7 @@
 
 #include "platform/system/shell_command.h"
 #include "shared/bridge/bridge_function_group.h"
+#include "shared/bridge/file_paths.h"
 #include "shared/strings/str_utils.h"
 #include "shared/system/sys_utils.h"
 
@@ -44,7 +45,7 @@ class TShellFunctions : public TBridgeFunctionGroup {
 };
 
 void TShellFunctions::Execute(const std::string& uuid, const TBridgeJson& data) {
-  const std::string filePath = GetStringArg(data, "filePath");
+  const std::string filePath = PathFromPage(GetStringArg(data, "filePath"));
   const std::string arguments = GetStringArg(data, "arguments");
   if (filePath.empty()) {
     SendFailureReply(uuid, "\"Missing filePath\"");
@@ -54,7 +55,7 @@ void TShellFunctions::Execute(const std::string& uuid, const TBridgeJson& data) 
 }
 
 void TShellFunctions::Explore(const std::string& uuid, const TBridgeJson& data) {
-  const std::string filePath = GetStringArg(data, "filePath");
+  const std::string filePath = PathFromPage(GetStringArg(data, "filePath"));
   if (filePath.empty()) {
     SendFailureReply(uuid, "\"Missing filePath\"");
     return;

@@ -83,7 +83,25 @@
       r.dirGone = await value(kru.folders.dirExists({ dirPath: w + "made" }));
       return r;
     },
+    // 3: texts cut between the halves of a character, small and large.
+    async function () {
+      var w = work + "/";
+      var cut = "\ud83d\ude00".slice(0, 1);
+      var big = new Array(300001).join("x");
+      var r = {};
+      r.lone = await settled(kru.files.writeTextFile({ filePath: w + "lone.txt", contents: "a" + cut + "b" }));
+      r.loneLow = await settled(kru.files.writeTextFile({ filePath: w + "low.txt", contents: "\ude00".slice(0, 1) }));
+      r.loneBig = await settled(kru.files.writeTextFile({ filePath: w + "big.txt", contents: big + cut }));
+      return r;
+    },
   ];
+
+  // The call's value, or {rejected: reason}, or "unsettled" when it does not settle in time.
+  function settled(promise) {
+    return Promise.race([value(promise), new Promise(function (resolve) {
+      setTimeout(function () { resolve("unsettled"); }, 20000);
+    })]);
+  }
 
   // Chosen at step 0: the dialog steps when the work folder holds a file named "dialogs".
   var dialogSteps = [

@@ -45,18 +45,6 @@ std::string OwnLibraryPath() {
   return out;
 }
 
-// Makes dir/libkru_webext.so point at target; true when it does afterwards.
-bool LinkExtension(const std::string& dir, const std::string& target) {
-  if (g_mkdir_with_parents(dir.c_str(), 0700) != 0) return false;
-  const std::string link = dir + "/libkru_webext.so";
-  gchar* current = g_file_read_link(link.c_str(), nullptr);
-  const bool ok = current && target == current;
-  g_free(current);
-  if (ok) return true;
-  unlink(link.c_str());
-  return symlink(target.c_str(), link.c_str()) == 0 || errno == EEXIST;
-}
-
 // 128 random bits as hex; empty when the system gives no randomness.
 std::string RandomToken() {
   unsigned char bytes[16];
@@ -102,18 +90,31 @@ void RunOnMainLoop(GSourceFunc fn, gpointer data) {
 }  // namespace
 
 std::string WebExtensionDirectory() {
-  static const std::string dir = [] {
+  // WebKit loads every library in this folder into every web process, so it is a folder of
+  // this process alone, made afresh and holding nothing but a link to this very file; a
+  // folder others (or earlier runs) could have written to is never given.
+  static const std::string dir = []() -> std::string {
     const std::string self = OwnLibraryPath();
-    if (self.empty()) return std::string();
-    gchar* base = g_path_get_dirname(self.c_str());
-    std::string beside = std::string(base) + "/kru-webext";
-    g_free(base);
-    if (LinkExtension(beside, self)) return beside;
-    // The library's folder may be read-only: use a private folder per library path.
-    gchar* hash = g_compute_checksum_for_string(G_CHECKSUM_SHA1, self.c_str(), -1);
-    std::string fallback = std::string(g_get_user_runtime_dir()) + "/kru-webext-" + hash;
-    g_free(hash);
-    return LinkExtension(fallback, self) ? fallback : std::string();
+    if (self.empty()) return {};
+    static std::string folder;
+    static std::string link;
+    folder = std::string(g_get_user_runtime_dir()) + "/kru-webext-XXXXXX";
+    if (!g_mkdtemp_full(folder.data(), 0700)) {
+      folder = std::string(g_get_tmp_dir()) + "/kru-webext-XXXXXX";
+      if (!g_mkdtemp_full(folder.data(), 0700)) return {};
+    }
+    link = folder + "/libkru_webext.so";
+    if (symlink(self.c_str(), link.c_str()) != 0) {
+      rmdir(folder.c_str());
+      return {};
+    }
+    // Web processes load the library while they start, so the folder stays until this
+    // process ends.
+    std::atexit([] {
+      unlink(link.c_str());
+      rmdir(folder.c_str());
+    });
+    return folder;
   }();
   return dir;
 }
