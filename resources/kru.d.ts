@@ -217,7 +217,11 @@ declare namespace Kru {
      * would split them; no shell runs them. Rejects with "Missing filePath" or the error's text.
      */
     execute(args: { filePath: TextArg; arguments?: TextArg }): Promise<true>;
-    /** Shows the file selected in the file manager, or opens the folder that holds it. */
+    /**
+     * Shows the file selected in the file manager, or opens the folder that holds it. A path
+     * that does not exist shows the nearest existing folder above it. Resolves `true` whenever
+     * the file manager could be started; rejects with "Missing filePath" or the error's text.
+     */
     explore(args: { filePath: TextArg }): Promise<true>;
     /**
      * Runs the command with /bin/sh -c in `workingDir` and waits for it; resolves with its output
