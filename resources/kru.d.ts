@@ -149,6 +149,15 @@ declare namespace Kru {
      * Packaged runtime only.
      */
     extractFile(args: { sourceFile: TextArg; targetFile: TextArg }): Promise<true>;
+    /**
+     * The file's text as UTF-8 (a leading byte order mark left out, line ends as they are,
+     * invalid bytes read as U+FFFD). Regular files of up to 16 MiB only; rejects with
+     * "Missing filePath", "File too large", "Not a regular file" or the error's text
+     * ("No such file or directory").
+     */
+    readTextFile(args: { filePath: TextArg }): Promise<string>;
+    /** The file's bytes in Base64, with the same limit and failures as `readTextFile`. */
+    readFile(args: { filePath: TextArg }): Promise<string>;
   }
 
   interface Folders {
