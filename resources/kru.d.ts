@@ -152,6 +152,15 @@ declare namespace Kru {
      * Packaged runtime only.
      */
     extractFile(args: { sourceFile: TextArg; targetFile: TextArg }): Promise<true>;
+    /**
+     * The file's text as UTF-8 (a leading byte order mark left out, line ends as they are,
+     * invalid bytes read as U+FFFD). Regular files of up to 16 MiB only; rejects with
+     * "Missing filePath", "File too large", "Not a regular file" or the error's text
+     * ("No such file or directory").
+     */
+    readTextFile(args: { filePath: TextArg }): Promise<string>;
+    /** The file's bytes in Base64, with the same limit and failures as `readTextFile`. */
+    readFile(args: { filePath: TextArg }): Promise<string>;
   }
 
   interface Folders {
@@ -223,7 +232,11 @@ declare namespace Kru {
      * would split them; no shell runs them. Rejects with "Missing filePath" or the error's text.
      */
     execute(args: { filePath: TextArg; arguments?: TextArg }): Promise<true>;
-    /** Shows the file selected in the file manager, or opens the folder that holds it. */
+    /**
+     * Shows the file selected in the file manager, or opens the folder that holds it. A path
+     * that does not exist shows the nearest existing folder above it. Resolves `true` whenever
+     * the file manager could be started; rejects with "Missing filePath" or the error's text.
+     */
     explore(args: { filePath: TextArg }): Promise<true>;
     /**
      * Runs the command with /bin/sh -c in `workingDir`; resolves with its output and errors

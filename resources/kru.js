@@ -125,7 +125,9 @@
       fileExists: withArgs(30001),
       deleteFile: withArgs(30002),
       writeTextFile: withArgs(30003),
-      extractFile: withArgs(30004)
+      extractFile: withArgs(30004),
+      readTextFile: withArgs(30005),
+      readFile: withArgs(30006)
     },
     folders: {
       dirExists: withArgs(40001),

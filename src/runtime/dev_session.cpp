@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "runtime/dev_server_grant.h"
 #include "runtime/folder_watch.h"
 #include "shared/bridge/browser_external_module.h"
 #include "shared/browser/browser_form.h"
@@ -29,7 +30,7 @@ class THooks : public TDevelopmentHooks {
 
 std::optional<TDevRun> DevRunFromEnvironment() {
   TDevRun run{Variable(kDevProjectVariable), Variable(kDevLoaderVariable),
-              Variable(kDevUrlVariable)};
+              Variable(kDevUrlVariable), Variable(kDevTrustRemoteVariable) == "1"};
   if (run.ProjectDir.empty() || !g_path_is_absolute(run.ProjectDir.c_str()) ||
       !g_file_test(run.ProjectDir.c_str(), G_FILE_TEST_IS_DIR))
     return std::nullopt;
@@ -73,14 +74,15 @@ std::unique_ptr<TDevelopmentHooks> ApplyDevelopmentSwitches(TBrowserForm& browse
   if (!DevRun) return hooks;
 
   if (!DevRun->Url.empty()) {
-    const std::string origin = UrlOrigin(DevRun->Url);
-    module.SetGrantedOrigin(origin);
-    if (!secondaryWindow) {
-      browserForm.SetStartPageURL(DevRun->Url);
-      std::fprintf(stderr,
-                   "kestrune run: the bridge (window.kru) is granted to %s for this run only\n",
-                   origin.c_str());
+    // One grant for every window of the run, made (and said) with the main window.
+    static std::shared_ptr<TDevServerGrant> grant;
+    if (!grant) {
+      grant = std::make_shared<TDevServerGrant>(DevRun->Url, DevRun->TrustRemote, stderr);
+      grant->Holds(false);
     }
+    if (!grant->Origin().empty())
+      module.SetGrantedOrigin(grant->Origin(), [g = grant] { return g->Holds(); });
+    if (!secondaryWindow) browserForm.SetStartPageURL(DevRun->Url);
     return hooks;
   }
   if (!secondaryWindow) {

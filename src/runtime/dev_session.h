@@ -16,14 +16,16 @@ class TBrowserForm;
 class TBrowserExternalModule;
 
 struct TDevRun {
-  std::string ProjectDir;  // absolute
-  std::string LoaderPath;  // the engine library, served as the archive's copy of it
-  std::string Url;         // a development server to load instead of the start page
+  std::string ProjectDir;    // absolute
+  std::string LoaderPath;    // the engine library, served as the archive's copy of it
+  std::string Url;           // a development server to load instead of the start page
+  bool TrustRemote = false;  // grant the bridge to a server that is not on this computer
 };
 
 inline constexpr const char* kDevProjectVariable = "KRU_RUN_PROJECT";
 inline constexpr const char* kDevLoaderVariable = "KRU_RUN_LOADER";
 inline constexpr const char* kDevUrlVariable = "KRU_RUN_URL";
+inline constexpr const char* kDevTrustRemoteVariable = "KRU_RUN_TRUST_REMOTE";
 inline constexpr const char* kDebugVariable = "KRU_DEBUG";
 
 // Set by the start-up of a bare runtime that `kestrune run` started.

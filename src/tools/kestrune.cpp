@@ -60,7 +60,7 @@ const char* const kUsage =
     "  kestrune extract EXE -o ZIP\n"
     "  kestrune list EXE\n"
     "  kestrune init DIR\n"
-    "  kestrune run PROJECT_DIR [--url URL]\n"
+    "  kestrune run PROJECT_DIR [--url URL [--trust-remote]]\n"
     "  kestrune install EXE\n"
     "  kestrune uninstall ID\n"
     "  kestrune styles list | preview NAME -o FILE.png | preview --all -o FOLDER\n";

@@ -21,6 +21,7 @@ namespace {
 struct TRunOptions {
   fs::path Project;
   std::string Url;
+  bool TrustRemote = false;
   fs::path Runtime;
   fs::path Loader;
 };
@@ -42,6 +43,8 @@ TRunOptions ParseRunOptions(const std::vector<std::string>& args) {
     };
     if (a == "--url")
       options.Url = value();
+    else if (a == "--trust-remote")
+      options.TrustRemote = true;
     else if (a == "--runtime")
       options.Runtime = value();
     else if (a == "--loader")
@@ -116,6 +119,10 @@ int RunProjectCommand(const std::vector<std::string>& args) {
     env = g_environ_unsetenv(env, "KRU_RUN_URL");
   else
     env = g_environ_setenv(env, "KRU_RUN_URL", o.Url.c_str(), TRUE);
+  if (o.TrustRemote)
+    env = g_environ_setenv(env, "KRU_RUN_TRUST_REMOTE", "1", TRUE);
+  else
+    env = g_environ_unsetenv(env, "KRU_RUN_TRUST_REMOTE");
   const std::string runtime = fs::absolute(o.Runtime).string();
   gchar* argv[] = {const_cast<gchar*>(runtime.c_str()), nullptr};
   gint status = 0;

@@ -7,6 +7,8 @@
 
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -101,6 +103,39 @@ class DevLoop : public ::testing::Test {
     return dir;
   }
 
+  // A python web server serving a page that calls kru.hello() and shows the answer in its
+  // title, run as `user` (empty: ourselves); its origin.
+  std::string StartServer(const std::string& user) {
+    const fs::path served = tmp_ / "served";
+    WriteAll(served / "index.html",
+             "<!doctype html><title>loading</title><script>"
+             "kru.hello().then(function (v) { document.title = 'server hello ' + v; },"
+             " function (e) { document.title = 'server refused ' + e; });</script>");
+    // The other user must be able to read the page.
+    for (const fs::path& dir : {tmp_.Path(), served})
+      fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(served / "index.html", fs::perms::others_read, fs::perm_options::add);
+    const fs::path serverLog = tmp_ / "server.log";
+    const std::string as = user.empty() ? "" : "runuser -u " + user + " -- ";
+    processes_.push_back(std::make_unique<TProcess>(
+        std::vector<std::string>{"sh", "-c",
+                                 "cd " + Quote(served.string()) + " && exec " + as +
+                                     "python3 -u -m http.server 0 --bind 127.0.0.1 >" +
+                                     Quote(serverLog.string()) + " 2>&1"},
+        env_));
+    // The port is copied out while the log text it was found in still lives.
+    std::string port;
+    EXPECT_TRUE(WaitUntil([&] {
+      const std::string text = fs::exists(serverLog) ? ReadAll(serverLog) : "";
+      std::smatch match;
+      if (!std::regex_search(text, match, std::regex("port ([0-9]+)"))) return false;
+      port = match[1].str();
+      return true;
+    })) << "the test server did not start";
+    return "http://127.0.0.1:" + port;
+  }
+
   fs::path Pack(const fs::path& project) {
     const fs::path exe = tmp_ / (project.filename().string() + ".bin");
     const TRunResult r =
@@ -193,29 +228,7 @@ TEST_F(DevLoop, InitThenRunShowsReloadsAndPrintsTheConsole) {
 
 // --url loads a development server's page, whose kru calls work, and says so.
 TEST_F(DevLoop, UrlGrantsTheBridgeToTheDevelopmentServer) {
-  const fs::path served = tmp_ / "served";
-  WriteAll(served / "index.html",
-           "<!doctype html><title>loading</title><script>"
-           "kru.hello().then(function (v) { document.title = 'server hello ' + v; },"
-           " function (e) { document.title = 'server refused ' + e; });</script>");
-  const fs::path serverLog = tmp_ / "server.log";
-  processes_.push_back(std::make_unique<TProcess>(
-      std::vector<std::string>{"sh", "-c",
-                               "cd " + Quote(served.string()) +
-                                   " && exec python3 -u -m http.server 0 --bind 127.0.0.1 >" +
-                                   Quote(serverLog.string()) + " 2>&1"},
-      env_));
-  // The port is copied out while the log text it was found in still lives.
-  std::string port;
-  ASSERT_TRUE(WaitUntil([&] {
-    const std::string text = fs::exists(serverLog) ? ReadAll(serverLog) : "";
-    std::smatch match;
-    if (!std::regex_search(text, match, std::regex("port ([0-9]+)"))) return false;
-    port = match[1].str();
-    return true;
-  })) << "the test server did not start";
-  const std::string origin = "http://127.0.0.1:" + port;
-
+  const std::string origin = StartServer("");
   const fs::path project = Project("url-app", "", {{"index.html", "<title>packed page</title>"}});
   const fs::path log = tmp_ / "run.log";
   Start({kKestrune, "run", project.string(), "--url", origin + "/index.html"}, log);
@@ -223,6 +236,33 @@ TEST_F(DevLoop, UrlGrantsTheBridgeToTheDevelopmentServer) {
       Has(WaitCaption([](const std::string& c) { return Has(c, "server "); }), "server hello "))
       << ReadAll(log);
   EXPECT_TRUE(Has(ReadAll(log), "granted to " + origin + " for this run only")) << ReadAll(log);
+}
+
+// Another user listening on the port (a server squatting it before the developer's) gets
+// the page loaded but no bridge, and the terminal says why.
+TEST_F(DevLoop, UrlOfAServerOfAnotherUserGetsNoBridge) {
+  if (getuid() != 0) GTEST_SKIP() << "needs root to listen as the user nobody";
+  const std::string origin = StartServer("nobody");
+  const std::string port = origin.substr(origin.rfind(':') + 1);
+  const fs::path project = Project("url-app", "", {{"index.html", "<title>packed page</title>"}});
+  const fs::path log = tmp_ / "run.log";
+  Start({kKestrune, "run", project.string(), "--url", origin + "/index.html"}, log);
+  EXPECT_EQ(WaitCaption([](const std::string& c) { return Has(c, "server "); }),
+            "server refused kru is not available to this page")
+      << ReadAll(log);
+  EXPECT_TRUE(Has(ReadAll(log), "kestrune run: refused the bridge (window.kru) to " + origin +
+                                    ": port " + port + " is held by another user (uid " +
+                                    std::to_string(getpwnam("nobody")->pw_uid) + ")"))
+      << ReadAll(log);
+}
+
+// A server elsewhere cannot be checked: no bridge without --trust-remote, and the run says so.
+TEST_F(DevLoop, UrlOfAnotherComputerNeedsTrustRemote) {
+  const fs::path project = Project("url-app", "", {{"index.html", "<title>packed page</title>"}});
+  const fs::path log = tmp_ / "run.log";
+  Start({kKestrune, "run", project.string(), "--url", "http://192.0.2.1:9/"}, log);
+  EXPECT_TRUE(WaitLog(log, "is not granted to http://192.0.2.1:9: it is not on this computer"))
+      << ReadAll(log);
 }
 
 // KRU_DEBUG=1 on a packed application: the console goes to standard error and F12 opens

@@ -1,12 +1,18 @@
 // The pieces of the development loop without a window: a project folder read as the
-// archive, navigations with and without App/HistoryFallback, granted origins and the
-// terminal lines of the relayed console.
+// archive, navigations with and without App/HistoryFallback, granted origins, the owner
+// check of a development server and the terminal lines of the relayed console.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "platform/system/listening_sockets.h"
 #include "shared/archive/zip_archive.h"
 #include "shared/bridge/browser_external_module.h"
 #include "shared/browser/app_request.h"
@@ -113,6 +119,50 @@ TEST(GrantedOrigin, OnlyTheExactWebOrigin) {
   for (const char* other : {"http://127.0.0.1:5174/", "http://127.0.0.1:5173.evil.test/",
                             "https://127.0.0.1:5173/", "null", ""})
     EXPECT_FALSE(module.HasNativeAccess(other)) << other;
+}
+
+// The owner check behind --url: which hosts are this computer's loopback, and the kernel's
+// tables read for sockets of ours listening on IPv4 and IPv6 loopback.
+TEST(DevServerOwner, LoopbackHostsAndListenerOwners) {
+  for (const char* host :
+       {"localhost", "LocalHost", "127.0.0.1", "127.1.2.3", "::1", "::ffff:127.0.0.1"})
+    EXPECT_TRUE(IsLoopbackHost(host)) << host;
+  for (const char* host : {"example.com", "localhost.example.com", "10.0.0.1", "0.0.0.0",
+                           "::", "::ffff:10.0.0.1", "128.0.0.1", ""})
+    EXPECT_FALSE(IsLoopbackHost(host)) << host;
+
+  struct TListener {
+    int Family;
+    const char* Address;
+  };
+  for (const TListener& l : {TListener{AF_INET, "127.0.0.1"}, TListener{AF_INET6, "::1"},
+                             TListener{AF_INET, "0.0.0.0"}}) {
+    const int fd = socket(l.Family, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_storage address{};
+    socklen_t size = 0;
+    if (l.Family == AF_INET) {
+      auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+      v4->sin_family = AF_INET;
+      inet_pton(AF_INET, l.Address, &v4->sin_addr);
+      size = sizeof(sockaddr_in);
+    } else {
+      auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+      v6->sin6_family = AF_INET6;
+      inet_pton(AF_INET6, l.Address, &v6->sin6_addr);
+      size = sizeof(sockaddr_in6);
+    }
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), size), 0) << l.Address;
+    ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    const std::uint16_t port =
+        ntohs(l.Family == AF_INET ? reinterpret_cast<sockaddr_in*>(&address)->sin_port
+                                  : reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
+    // Bound but not listening yet: nobody answers on the port.
+    EXPECT_TRUE(LoopbackListenerOwners(port).empty()) << l.Address;
+    ASSERT_EQ(listen(fd, 1), 0);
+    EXPECT_EQ(LoopbackListenerOwners(port), std::vector<unsigned>{OwnUserId()}) << l.Address;
+    close(fd);
+  }
 }
 
 TEST(ConsoleRelay, TerminalLines) {

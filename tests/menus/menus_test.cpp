@@ -115,6 +115,27 @@ class Menus : public ::testing::Test {
     Capture({"xdotool", "mousemove", "--window", Window(), std::to_string(x), std::to_string(y),
              "sleep", "0.3", "click", "1"});
   }
+  // The window's client area on the screen (menus over it included) as raw RGB, once two
+  // grabs in a row agree and differ from `unlike`.
+  std::string SettledClient(const std::string& unlike) {
+    const TGeometry box = Geometry(Window());
+    const std::string crop = std::to_string(box.Width) + "x" + std::to_string(box.Height) + "+" +
+                             std::to_string(box.X) + "+" + std::to_string(box.Y);
+    const fs::path grab = dir_ / "grab.rgb";
+    std::string last, now;
+    WaitUntil(
+        [&] {
+          last = now;
+          fs::remove(grab);
+          Capture({"import", "-window", "root", "-crop", crop, "+repage", "-depth", "8",
+                   "rgb:" + grab.string()});
+          now = fs::exists(grab) ? ReadAll(grab) : "";
+          return !now.empty() && now == last && now != unlike;
+        },
+        30);
+    return now == last ? now : "";
+  }
+
   // A method of the application's tray item, called as the tray host calls it.
   std::string CallItem(const std::string& name, const std::string& path, const std::string& method,
                        const std::vector<std::string>& args, int* exitCode = nullptr) {
@@ -186,6 +207,33 @@ TEST_F(Menus, MainMenuBarOpensWithMouseAndAccessKeysAndReportsClicks) {
   EXPECT_TRUE(WaitCaption("main 11 4")) << Caption();
 }
 
+// An item with an empty "items" list looks like a plain item: the open menu is drawn pixel
+// for pixel as the same menu with a leaf in its place (no submenu arrow).
+TEST_F(Menus, ItemWithEmptyItemsLooksLikeAPlainItem) {
+  json r = Start("emptyItems");
+  ASSERT_FALSE(r.is_null());
+  EXPECT_EQ(r, (json{{"set", true}}));
+  ASSERT_TRUE(Activate());
+  // The pointer is kept off the menu, so that no item is highlighted under it.
+  const TGeometry box = Geometry(Window());
+  Capture({"xdotool", "mousemove", "--window", Window(), std::to_string(box.Width - 5),
+           std::to_string(box.Height - 5)});
+  const std::string closed = SettledClient("");
+  Key("alt+l");
+  const std::string withLeaf = SettledClient(closed);
+  // Alpha's access key: the page swaps in the menu whose "Same" has "items": [].
+  Key("a");
+  ASSERT_TRUE(WaitCaption("swapped 51")) << Caption();
+  ASSERT_TRUE(Activate());
+  const std::string back = SettledClient("");
+  EXPECT_EQ(back, closed) << "the page or the bar changed";
+  Key("alt+l");
+  const std::string withEmpty = SettledClient(closed);
+  EXPECT_FALSE(withLeaf.empty());
+  EXPECT_TRUE(withEmpty == withLeaf) << "the item with an empty list is drawn differently";
+  Key("Escape");
+}
+
 TEST_F(Menus, HostileMenusAreAnsweredQuickly) {
   json r = Start("hostile");
   ASSERT_FALSE(r.is_null());
@@ -228,6 +276,11 @@ TEST_F(Menus, TrayIconOnStatusNotifierWatcher) {
         "'label': <'Off'>", "'enabled': <false>", "'label': <'_Hide icon'>"}) {
     EXPECT_TRUE(Has(layout, part)) << part << " in " << layout;
   }
+  // An item with an empty "items" list is exported as a plain item (id 7, the last).
+  const std::string nothing =
+      CallItem(item, "/MenuBar", "com.canonical.dbusmenu.GetLayout", {"7", "--", "0", "@as []"});
+  EXPECT_TRUE(Has(nothing, "'label': <'_Nothing'>")) << nothing;
+  EXPECT_FALSE(Has(nothing, "children-display")) << nothing;
   EXPECT_TRUE(Has(CallItem(item, "/StatusNotifierItem", "org.freedesktop.DBus.Properties.Get",
                            {"org.kde.StatusNotifierItem", "ToolTip"}),
                   "Menus Test"));

@@ -111,10 +111,12 @@ class SystemBridge : public ::testing::Test {
     fileManager_ = StartMock({"org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                               "org.freedesktop.FileManager1"},
                              "filemanager.log", "org.freedesktop.FileManager1", "--session");
-    MockCall(
-        "--session", "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-        {"org.freedesktop.DBus.Mock.AddMethod", VariantString("org.freedesktop.FileManager1"),
-         VariantString("ShowItems"), VariantString("ass"), VariantString(""), VariantString("")});
+    for (const char* method : {"ShowItems", "ShowFolders"}) {
+      MockCall(
+          "--session", "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+          {"org.freedesktop.DBus.Mock.AddMethod", VariantString("org.freedesktop.FileManager1"),
+           VariantString(method), VariantString("ass"), VariantString(""), VariantString("")});
+    }
 
     // Windows of other programs: two with titles, two blank.
     windows_ =
@@ -278,14 +280,18 @@ TEST_F(SystemBridge, PageCallsEverySystemAndShellFunction) {
   std::sort(opened.begin(), opened.end());
   EXPECT_EQ(opened, (std::vector<std::string>{(work_ / "notes.txt").string(), "kru-test:open-me"}));
 
-  // The file manager was asked to show the item.
+  // The file manager was asked to show the item, or for a path that does not exist, the
+  // nearest folder above it that does.
   EXPECT_EQ(r["explore"], true);
   EXPECT_EQ(r["exploreMissing"], json({{"rejected", "Missing filePath"}}));
-  EXPECT_EQ(r["exploreNothing"], json({{"rejected", "No such file or directory"}}));
+  EXPECT_EQ(r["exploreNothing"], true);
+  EXPECT_EQ(r["exploreDeep"], true);
   const std::string managerLog = ReadAll(dir_ / "filemanager.log");
-  EXPECT_NE(managerLog.find("ShowItems [\"file://" + (work_ / "notes.txt").string() + "\"]"),
-            std::string::npos)
-      << managerLog;
+  for (const std::string& call : {"ShowItems [\"file://" + (work_ / "notes.txt").string() + "\"]",
+                                  "ShowFolders [\"file://" + work_.string() + "\"]",
+                                  "ShowFolders [\"file://" + (work_ / "sub").string() + "\"]"}) {
+    EXPECT_NE(managerLog.find(call), std::string::npos) << call << " in " << managerLog;
+  }
 
   // Windows: titled ones top first, padded ones unchanged, blank ones left out.
   std::vector<std::string> windows = r["windows"];
@@ -336,13 +342,16 @@ TEST_F(SystemBridge, PageCallsEverySystemAndShellFunction) {
   EXPECT_EQ(r["notification"], false);
   EXPECT_EQ(r["reboot"], json({{"rejected", "Interactive authentication required"}}));
   EXPECT_EQ(r["explore"], true);
-  EXPECT_TRUE(WaitUntil(
-      [&] {
-        const auto lines = Opened();
-        return std::find(lines.begin(), lines.end(), work_.string()) != lines.end();
-      },
-      30))
-      << ReadAll(work_ / "opened.txt");
+  EXPECT_EQ(r["exploreDeep"], true);
+  for (const fs::path& folder : {work_, work_ / "sub"}) {
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          const auto lines = Opened();
+          return std::find(lines.begin(), lines.end(), folder.string()) != lines.end();
+        },
+        30))
+        << folder << " in " << ReadAll(work_ / "opened.txt");
+  }
 }
 
 }  // namespace

@@ -148,8 +148,6 @@ TEST(LastErrorText, IsTrimmedAsTheSystemErrorText) {
   EXPECT_EQ(TSysUtils::TrimErrorText("v1.2 ok"), "v1.2 ok");
   EXPECT_FALSE(TSysUtils::ShellExec("/nonexistent/kru/file.txt", ""));
   EXPECT_EQ(TSysUtils::LastErrorText(), "No such file or directory");
-  EXPECT_FALSE(TSysUtils::ShellExplore("/nonexistent/kru/file.txt"));
-  EXPECT_EQ(TSysUtils::LastErrorText(), "No such file or directory");
 }
 
 TEST(FormatByteSize, ChangesUnitAboveEachLimit) {

@@ -265,7 +265,7 @@ GVariant* TStatusNotifierItem::Properties(int id, const char* const* names) cons
   if (Wanted(names, "enabled")) {
     g_variant_builder_add(&builder, "{sv}", "enabled", g_variant_new_boolean(entry.Enabled));
   }
-  if (!entry.Clickable && !IsMenuSeparatorCaption(entry.Caption) &&
+  if (!entry.Children.empty() && !IsMenuSeparatorCaption(entry.Caption) &&
       Wanted(names, "children-display")) {
     g_variant_builder_add(&builder, "{sv}", "children-display", g_variant_new_string("submenu"));
   }

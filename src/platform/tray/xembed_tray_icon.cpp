@@ -60,7 +60,7 @@ void TXEmbedTrayIcon::AddEntries(GtkWidget* shell, const std::vector<TTrayMenuEn
     GtkWidget* item =
         NewMenuItem(entry.Caption, entry.Enabled, FImages.Surface(entry.Image, scale), onClick);
     gtk_menu_shell_append(GTK_MENU_SHELL(shell), item);
-    if (!entry.Clickable && !GTK_IS_SEPARATOR_MENU_ITEM(item)) {
+    if (!entry.Children.empty() && !GTK_IS_SEPARATOR_MENU_ITEM(item)) {
       AddEntries(MenuItemSubmenu(item), entry.Children);
     }
   }

@@ -102,7 +102,8 @@ bool TBrowserExternalModule::IsApplicationSource(std::string_view source) {
 
 bool TBrowserExternalModule::HasNativeAccess(std::string_view source) const {
   if (IsApplicationSource(source)) return true;
-  return !FGrantedOrigin.empty() && UrlOrigin(source) == FGrantedOrigin;
+  return !FGrantedOrigin.empty() && UrlOrigin(source) == FGrantedOrigin &&
+         (!FGrantHolds || FGrantHolds());
 }
 
 void TBrowserExternalModule::RefuseCall(std::string_view messageAsJson) {

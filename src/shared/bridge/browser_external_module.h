@@ -120,9 +120,13 @@ class TBrowserExternalModule {
   // Only documents of the packaged application reach native functions.
   static bool IsApplicationSource(std::string_view source);
   // Documents of one more web origin reach them too, for a development run against a
-  // development server ("scheme://host[:port]" as UrlOrigin gives it; empty: none).
+  // development server ("scheme://host[:port]" as UrlOrigin gives it; empty: none), on each
+  // call only while `holds` says so, when given.
   const std::string& GrantedOrigin() const { return FGrantedOrigin; }
-  void SetGrantedOrigin(std::string origin) { FGrantedOrigin = std::move(origin); }
+  void SetGrantedOrigin(std::string origin, std::function<bool()> holds = {}) {
+    FGrantedOrigin = std::move(origin);
+    FGrantHolds = std::move(holds);
+  }
   bool HasNativeAccess(std::string_view source) const;
 
   // Replies: {"uuid": "<uuid>", "success": <true|false>, "result": <result>}.
@@ -159,6 +163,7 @@ class TBrowserExternalModule {
   std::unique_ptr<IBridgeBrowser> FOwnedBrowserForm;
   std::map<std::type_index, std::shared_ptr<void>> FServices;
   std::string FGrantedOrigin;
+  std::function<bool()> FGrantHolds;
   // Lives as long as the module: replies of work that ends later check it.
   std::shared_ptr<TBrowserExternalModule*> FSelf;
   // Declared last, so that it goes first and queued work ends before the services it uses.

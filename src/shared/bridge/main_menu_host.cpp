@@ -113,7 +113,8 @@ class TMenuBarView : public IBridgeMenuView {
     GtkWidget* widget = NewMenuItem(item.Caption, item.Enabled, Image(menu, item), onClick);
     FWidgets[&item] = widget;
     gtk_menu_shell_append(GTK_MENU_SHELL(shell), widget);
-    if (!item.Clickable && !GTK_IS_SEPARATOR_MENU_ITEM(widget)) {
+    // An empty "items" list makes an item that reports no click but looks like any other.
+    if (!item.Items.empty() && !GTK_IS_SEPARATOR_MENU_ITEM(widget)) {
       GtkWidget* submenu = MenuItemSubmenu(widget);
       for (const auto& child : item.Items) Add(menu, *child, submenu);
       gtk_widget_show_all(submenu);

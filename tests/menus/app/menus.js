@@ -33,6 +33,13 @@
     { id: 2, caption: "&Edit", items: [{ id: "abc", caption: "&Zero" }, { id: 22, caption: "Empty", items: [] }] }
   ];
 
+  // The same menu twice; the second time "Same" has an empty submenu list.
+  function lookMenu(emptyItems) {
+    var same = { id: 52, caption: "Same" };
+    if (emptyItems) same.items = [];
+    return [{ id: 5, caption: "&Look", items: [{ id: 51, caption: "&Alpha" }, same, { id: 53, caption: "Omega" }] }];
+  }
+
   var huge = [];
   for (var i = 0; i < 10000; i++) huge.push({ id: i, caption: "Item " + i });
   var deep = { id: 1, caption: "d" };
@@ -78,6 +85,9 @@
       r.hello = await value(kru.hello());
       return r;
     },
+    emptyItems: async function () {
+      return { set: await value(kru.mainMenu.setItems(text(lookMenu(false)))) };
+    },
     tray: async function () {
       var r = {};
       r.set = await value(kru.trayMenu.setItems(text([
@@ -85,7 +95,8 @@
         { id: 32, caption: "-" },
         { id: 33, caption: "&Options", items: [{ id: 331, caption: "&Sound", image: "site/red.png" },
                                              { id: 332, caption: "Off", enabled: 0 }] },
-        { id: 34, caption: "&Hide icon" }
+        { id: 34, caption: "&Hide icon" },
+        { id: 35, caption: "&Nothing", items: [] }
       ])));
       r.update = await value(kru.trayMenu.updateItem({ id: 331, caption: "&Loud" }));
       r.show = await value(kru.trayMenu.showIcon());
@@ -95,6 +106,13 @@
   };
 
   kru.events.onMainMenuItemClick = function (id) {
+    // The page itself stays as it was, so that only the menu can differ on the screen.
+    if (window.KRU_SCENARIO === "emptyItems") {
+      kru.mainMenu.setItems(text([])).then(function () {
+        return kru.mainMenu.setItems(text(lookMenu(true)));
+      }).then(function () { document.title = "swapped " + id; });
+      return;
+    }
     show("main " + id + " " + (++count));
   };
   kru.events.onTrayIconClick = function () {

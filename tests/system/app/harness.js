@@ -65,6 +65,7 @@
     r.explore = await value(kru.shell.explore({ filePath: w + "notes.txt" }));
     r.exploreMissing = await value(kru.shell.explore({}));
     r.exploreNothing = await value(kru.shell.explore({ filePath: w + "no-such-file.txt" }));
+    r.exploreDeep = await value(kru.shell.explore({ filePath: w + "sub/gone/deeper.txt" }));
     r.windows = await value(kru.shell.windows());
     return r;
   }
@@ -75,6 +76,7 @@
     r.notification = await value(kru.system.notification({ name: "n", title: "t", body: "b" }));
     r.reboot = await value(kru.system.reboot());
     r.explore = await value(kru.shell.explore({ filePath: w + "notes.txt" }));
+    r.exploreDeep = await value(kru.shell.explore({ filePath: w + "sub/gone/deeper.txt" }));
     return r;
   }
 
