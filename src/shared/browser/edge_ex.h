@@ -122,6 +122,11 @@ class TCustomEdgeBrowser {
   bool Navigate(const std::string& url);
   bool NavigateToString(const std::string& htmlContent);
   void ExecuteScript(const std::string& javaScript);
+  // The same, and `completed` gets the outcome instead of OnExecuteScript; it may run after
+  // the control is gone, and never runs without a web view.
+  void ExecuteScript(
+      const std::string& javaScript,
+      std::function<void(HRESULT errorCode, const std::string& resultAsJson)> completed);
   void GoBack();
   void GoForward();
   void Refresh();
