@@ -199,5 +199,27 @@ TEST_F(RuntimeWindows, TheWindowClosesWhenNoApplicationPageCanAnswer) {
   }
 }
 
+// A click in an embedded page of another site never replaces the application: its link to
+// the top window opens in the user's browser, and the application's page stays.
+TEST_F(RuntimeWindows, AForeignFrameNeverMovesTheTopWindow) {
+  server_->SetAnswer("/phish.html", {"text/html", Page("phish", "")});
+  server_->SetAnswer(
+      "/framed.html",
+      {"text/html",
+       Page("framed", "<style>html,body{margin:0;height:100%}</style><a target=\"_top\" href=\"" +
+                          server_->Origin() +
+                          "/phish.html\" style=\"display:block;height:100%;background:#fcc\">"
+                          "sign in again</a>")});
+  PackAndStart("", "window.KRU_FRAME = 'framed.html';");
+  ASSERT_TRUE(WaitUntil([&] { return Count("framed") > 0; }, 60)) << "the frame did not load";
+  const std::string phish = server_->Origin() + "/phish.html";
+  EXPECT_TRUE(ClickUntil(100, 250, [&] {
+    return BrowserOpened().find(phish) != std::string::npos || Count("phish") > 0;
+  })) << "the click went nowhere";
+  EXPECT_EQ(BrowserOpened(), phish + "\n");
+  EXPECT_TRUE(AppAliveFor(8)) << "the application's page was replaced";
+  EXPECT_EQ(Count("phish"), 0u) << "the remote page replaced the application";
+}
+
 }  // namespace
 }  // namespace kru

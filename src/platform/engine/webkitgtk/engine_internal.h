@@ -26,6 +26,9 @@ inline constexpr const char* kMsgProcessId = "kru.pid";  // page -> view: (u) pi
 inline constexpr const char* kMsgPost = "kru.post";
 // page -> view: (s) URL an application document is about to open a window for
 inline constexpr const char* kMsgOpening = "kru.opening";
+// page -> view: (b) the user pressed a key or button in a document; true when that document
+// is a frame of another origin than the application's (not the top document)
+inline constexpr const char* kMsgInput = "kru.input";
 
 class HttpHeaders final : public RefCounted<ICoreWebView2HttpHeaders> {
  public:
@@ -192,6 +195,8 @@ class WebViewHost final : public RefCounted<ICoreWebView2Controller, ICoreWebVie
                                                const std::string& method,
                                                ComPtr<HttpHeaders> headers, GInputStream* body);
   void RaiseNavigationStarting(bool redirected);
+  // http, https and mailto addresses go to the user's default application; others nowhere.
+  static void OpenInUserBrowser(const std::string& uri);
   void AllocateBounds();
   void RaiseNavigationCompleted(bool success, WebErrorStatus status);
   void ChangeZoom(double factor);
@@ -257,6 +262,7 @@ class WebViewHost final : public RefCounted<ICoreWebView2Controller, ICoreWebVie
     std::string uri;
     bool user;
     ComPtr<HttpHeaders> headers;
+    bool foreignGesture = false;  // asked for during the user's input to a foreign frame
   };
   std::vector<Decided> decided_;      // recent navigation decisions, any frame
   std::string cancelledUri_;          // engine form of a navigation cancelled by its handler
@@ -267,6 +273,7 @@ class WebViewHost final : public RefCounted<ICoreWebView2Controller, ICoreWebVie
   bool inErrorPage_ = false;
   WebErrorStatus loadError_ = WebErrorStatus::Unknown;
   bool fullScreen_ = false;
+  bool lastInputForeign_ = false;  // the user's latest input went to a foreign frame
   std::uint32_t webProcessId_ = 0;
   std::uint64_t replyFrame_ = 0;  // while WebMessageReceived runs: the frame that sent it
   // While a bridge request's handlers run: the messages they post, for its response.
