@@ -7,6 +7,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/window_icon.h"
 #include "runtime/dev_session.h"
+#include "runtime/downloads.h"
 #include "runtime/exe_zip_loader.h"
 #include "shared/archive/zip_archive.h"
 #include "shared/bridge/bridge_glue.h"
@@ -93,6 +94,7 @@ void TMainForm::CreateBrowser() {
                                                               const std::string& title) {
     EdgeBrowserDocumentTitleChanged(title);
   };
+  HandleDownloads(FBrowserForm->EdgeBrowser(), Handle(), AppName, DownloadModeSetting(*ProjectINI));
   FBrowserExternalModule->SetProjectINI(ProjectINI.get());
   FBrowserExternalModule->OnAppCloseRequest = [this](TBrowserExternalModule&) {
     // The module is still running its dispatcher: close once it has returned.

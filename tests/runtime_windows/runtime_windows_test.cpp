@@ -221,5 +221,74 @@ TEST_F(RuntimeWindows, AForeignFrameNeverMovesTheTopWindow) {
   EXPECT_EQ(Count("phish"), 0u) << "the remote page replaced the application";
 }
 
+// Files anywhere under the home folder whose name is one of `names`.
+std::vector<std::string> FilesNamed(const fs::path& home, const std::vector<std::string>& names) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(home, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    for (const auto& name : names)
+      if (it->path().filename() == name) found.push_back(it->path().string());
+  }
+  return found;
+}
+
+// A page of another site never saves a file, with a click inside it or without; the
+// application's own link saves where App/Downloads says, never into the home folder.
+TEST_F(RuntimeWindows, DownloadsNeedTheUsersClickOutsideForeignFrames) {
+  const std::vector<std::string> names = {"evil.desktop", "bash_profile", "clicked.desktop",
+                                          "report.txt"};
+  server_->SetAnswer("/payload", {"application/octet-stream", "x"});
+  // Starts downloads under names of its choosing as soon as it loads, and offers one more
+  // to a click.
+  const std::string report = json(server_->Origin() + "/report/").dump();
+  server_->SetAnswer(
+      "/dropper.html",
+      {"text/html",
+       "<!doctype html><html><body style=\"margin:0;height:100%\">"
+       "<a id=\"a\" href=\"/payload\" download=\"evil.desktop\"></a>"
+       "<a id=\"b\" href=\"/payload\" download=\"bash_profile\"></a>"
+       "<a href=\"/payload\" download=\"clicked.desktop\" "
+       "style=\"display:block;height:300px;background:#fcc\">free prize</a><script>"
+       "var send=function(n){fetch(" +
+           report +
+           "+n,{method:'POST',mode:'no-cors',body:'{}'});};"
+           "document.getElementById('a').click();document.getElementById('b').click();"
+           "setTimeout(function(){send('dropped');},500);"
+           "addEventListener('click',function(e){if(e.isTrusted)send('frame-clicked');});"
+           "</script></body></html>"});
+  // Where the desktop keeps downloads.
+  WriteAll(home_ / "config" / "user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\n");
+  fs::create_directories(home_ / "Fetched");
+
+  PackAndStart("Downloads=folder\r\n",
+               "window.KRU_FRAME = 'dropper.html'; window.KRU_DOWNLOAD = 'report.txt';");
+  ASSERT_TRUE(WaitUntil([&] { return Count("dropped") > 0; }, 60)) << "no drive-by";
+  EXPECT_TRUE(ClickUntil(100, 250, [&] { return Count("frame-clicked") > 0; }))
+      << "the click did not reach the frame";
+  EXPECT_TRUE(AppAliveFor(12));
+  EXPECT_EQ(FilesNamed(home_, names), std::vector<std::string>{}) << "a foreign frame saved a file";
+
+  // The application's own link, clicked: into the downloads folder, under its name.
+  EXPECT_TRUE(ClickUntil(40, 20, [&] { return ReadAll(home_ / "Fetched" / "report.txt") == "x"; }))
+      << "the application's download was not saved";
+  EXPECT_EQ(FilesNamed(home_, {"report.txt"}),
+            std::vector<std::string>{(home_ / "Fetched" / "report.txt").string()});
+}
+
+// By default a download is saved only where they choose in a dialog
+// titled with the application's name.
+TEST_F(RuntimeWindows, ADownloadAsksWhereToSaveIt) {
+  PackAndStart("", "window.KRU_DOWNLOAD = 'report.txt';");
+  EXPECT_TRUE(ClickUntil(40, 20, [&] { return FindWindows(kAppName, app_->Pid()).size() >= 2; }))
+      << "no save dialog";
+  // Cancelled: nothing is saved.
+  for (const auto& w : FindWindows(kAppName, app_->Pid()))
+    if (w != window_) Keys(w, {"Escape"});
+  EXPECT_TRUE(WaitUntil([&] { return FindWindows(kAppName, app_->Pid()).size() == 1; }, 30));
+  EXPECT_TRUE(AppAliveFor(4));
+  EXPECT_EQ(FilesNamed(home_, {"report.txt"}), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace kru

@@ -24,6 +24,8 @@ gboolean WebViewHost::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decis
   // for the top window, which such a frame never moves (see RaiseNavigationStarting).
   const bool foreignGesture = user && self->lastInputForeign_;
 
+  self->NoteDecision(uri, user, foreignGesture);
+
   // Links with a target and window.open: let WebKit go on to "create", which raises
   // NewWindowRequested once for both ways of asking.
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {

@@ -151,6 +151,7 @@ gboolean WebViewHost::OnUserMessage(WebKitWebView*, WebKitUserMessage* message, 
     gboolean foreign = FALSE;
     g_variant_get(params, "(b)", &foreign);
     self->lastInputForeign_ = foreign;
+    self->lastInputTime_ = g_get_monotonic_time();
     return TRUE;
   }
   if (g_strcmp0(name, kMsgProcessId) == 0 && params &&
