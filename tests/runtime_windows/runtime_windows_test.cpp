@@ -290,5 +290,16 @@ TEST_F(RuntimeWindows, ADownloadAsksWhereToSaveIt) {
   EXPECT_EQ(FilesNamed(home_, {"report.txt"}), std::vector<std::string>{});
 }
 
+// A page opening windows in a loop starts no more runtimes than App/MaxWindows allows.
+TEST_F(RuntimeWindows, WindowOpenLoopsStopAtTheLimit) {
+  PackAndStart("MaxWindows=3\r\n", "window.KRU_OPEN_LOOP = 30;");
+  EXPECT_TRUE(WaitUntil([&] { return Count("child") >= 3; }, 120)) << Count("child");
+  EXPECT_TRUE(AppAliveFor(12));
+  EXPECT_EQ(Count("child"), 3u);
+  const std::string runtimes =
+      Capture({"pgrep", "-g", std::to_string(app_->Pid()), "-x", exe_.filename().string()});
+  EXPECT_EQ(std::count(runtimes.begin(), runtimes.end(), '\n'), 4) << runtimes;
+}
+
 }  // namespace
 }  // namespace kru
