@@ -270,7 +270,9 @@ declare namespace Kru {
 
   /** Handlers the runtime calls; assign your own to react. */
   interface Events {
-    /** The user asked to close the window. The default calls kru.app.close(); keep the window open by not calling it. */
+    /** The user asked to close the window. The default calls kru.app.close(); keep the window open by not calling it.
+     *  Only the application's own top document is asked: when another site is shown, or the page does not run
+     *  scripts within 5 seconds (its process ended, it is frozen), the window closes without asking. */
     onCloseQuery: () => void;
     onMainMenuItemClick: (itemId: string) => void;
     onTrayMenuItemClick: (itemId: string) => void;

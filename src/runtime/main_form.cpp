@@ -1,8 +1,13 @@
 #include "runtime/main_form.h"
 
+#include <glib.h>
+
+#include <utility>
+
 #include "platform/ui/application.h"
 #include "platform/ui/window_icon.h"
 #include "runtime/dev_session.h"
+#include "runtime/downloads.h"
 #include "runtime/exe_zip_loader.h"
 #include "shared/archive/zip_archive.h"
 #include "shared/bridge/bridge_glue.h"
@@ -22,6 +27,7 @@ TMainForm::TMainForm() {
 }
 
 TMainForm::~TMainForm() {
+  FSelf.reset();
   FreeBrowser();
 }
 
@@ -88,6 +94,7 @@ void TMainForm::CreateBrowser() {
                                                               const std::string& title) {
     EdgeBrowserDocumentTitleChanged(title);
   };
+  HandleDownloads(FBrowserForm->EdgeBrowser(), Handle(), AppName, DownloadModeSetting(*ProjectINI));
   FBrowserExternalModule->SetProjectINI(ProjectINI.get());
   FBrowserExternalModule->OnAppCloseRequest = [this](TBrowserExternalModule&) {
     // The module is still running its dispatcher: close once it has returned.
@@ -102,19 +109,92 @@ void TMainForm::CreateBrowser() {
   ExecuteScriptInPage = [this](const std::string& script) {
     if (FBrowserForm) FBrowserForm->EdgeBrowser().ExecuteScript(script);
   };
+  TopDocumentIsForeign = [this] {
+    if (!FBrowserForm || !FBrowserExternalModule) return false;
+    const std::string url = FBrowserForm->EdgeBrowser().LocationURL();
+    return !url.empty() && !FBrowserExternalModule->HasNativeAccess(url);
+  };
+  PingTopDocument = [this](std::function<void(bool)> done) {
+    if (!FBrowserForm) return;
+    FBrowserForm->EdgeBrowser().ExecuteScript(
+        "true", [done = std::move(done)](HRESULT errorCode, const std::string& json) {
+          done(Succeeded(errorCode) && json == "true");
+        });
+  };
 }
 
 void TMainForm::FreeBrowser() {
+  StopCloseQueryTimer();
   ExecuteScriptInPage = nullptr;
+  TopDocumentIsForeign = nullptr;
+  PingTopDocument = nullptr;
   FDevelopment.reset();
   FBrowserExternalModule.reset();
   FBrowserForm.reset();
 }
 
+// Only an application document can answer the close query: a window showing another
+// site, or whose page is gone, would otherwise never close. Such a window closes as if
+// the page had agreed.
 void TMainForm::DoCloseQuery(bool& canClose) {
+  if (!FCanClose && TopDocumentIsForeign && TopDocumentIsForeign()) FCanClose = true;
   canClose = FCanClose;
-  if (ExecuteScriptInPage) ExecuteScriptInPage("kru.events.onCloseQuery();");
+  if (!FCanClose) {
+    AskPageToClose();
+  } else if (ExecuteScriptInPage) {
+    ExecuteScriptInPage("kru.events.onCloseQuery();");
+  }
   TForm::DoCloseQuery(canClose);
+}
+
+// The page decides, once it has shown that it got the query: a script run just before
+// the query answers as soon as the document runs scripts, before the page's handler can
+// block (a confirm() waiting for the user). Without that answer in time, the window
+// closes.
+void TMainForm::AskPageToClose() {
+  if (PingTopDocument) {
+    if (FCloseQueryTimer == 0) {
+      FCloseQueryTimer = g_timeout_add(
+          kCloseQueryAnswerMs,
+          [](gpointer self) -> gboolean {
+            auto* form = static_cast<TMainForm*>(self);
+            form->FCloseQueryTimer = 0;
+            form->CloseUnanswered();
+            return G_SOURCE_REMOVE;
+          },
+          this);
+    }
+    std::weak_ptr<TMainForm*> weak = FSelf;
+    PingTopDocument([weak](bool ran) {
+      const auto self = weak.lock();
+      if (!self) return;
+      if (ran) {
+        (*self)->StopCloseQueryTimer();
+      } else {
+        // Idle: the answer may come while the engine is still inside its own call.
+        g_idle_add(
+            [](gpointer data) -> gboolean {
+              std::unique_ptr<std::weak_ptr<TMainForm*>> form(
+                  static_cast<std::weak_ptr<TMainForm*>*>(data));
+              if (const auto alive = form->lock()) (*alive)->CloseUnanswered();
+              return G_SOURCE_REMOVE;
+            },
+            new std::weak_ptr<TMainForm*>(self));
+      }
+    });
+  }
+  if (ExecuteScriptInPage) ExecuteScriptInPage("kru.events.onCloseQuery();");
+}
+
+void TMainForm::CloseUnanswered() {
+  StopCloseQueryTimer();
+  if (FCanClose || !FBrowserForm) return;
+  FCanClose = true;
+  Close();
+}
+
+void TMainForm::StopCloseQueryTimer() {
+  if (FCloseQueryTimer != 0) g_source_remove(std::exchange(FCloseQueryTimer, 0));
 }
 
 void TMainForm::DoClose() {

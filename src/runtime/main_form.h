@@ -30,6 +30,16 @@ class TMainForm : public TForm {
   std::function<void(const std::string& script)> ExecuteScriptInPage;
   // Runs when the form closes for good, after the browser and the bridge are freed.
   std::function<void()> OnFreeBrowser;
+  // Whether the top document is known not to be the application's (another site, an error
+  // page): nothing there may answer the close query. Tests replace it.
+  std::function<bool()> TopDocumentIsForeign;
+  // Runs a script that does nothing in the top document and reports whether it ran; a
+  // document that is gone or whose process ended never reports true. Tests replace it.
+  std::function<void(std::function<void(bool ran)> done)> PingTopDocument;
+
+  // How long the top document has to show that it got the close query before the window
+  // closes without it.
+  static constexpr unsigned kCloseQueryAnswerMs = 5000;
 
   TBrowserForm* BrowserForm() const { return FBrowserForm.get(); }
   TBrowserExternalModule* BrowserExternalModule() const { return FBrowserExternalModule.get(); }
@@ -48,6 +58,9 @@ class TMainForm : public TForm {
   void CreateBrowser();
   void ShowAppIcon();
   void FreeBrowser();
+  void AskPageToClose();
+  void CloseUnanswered();
+  void StopCloseQueryTimer();
 
   bool FCanClose = false;
   bool FInFullscreen = false;
@@ -55,6 +68,9 @@ class TMainForm : public TForm {
   std::unique_ptr<TBrowserExternalModule> FBrowserExternalModule;
   std::unique_ptr<TBrowserForm> FBrowserForm;
   std::unique_ptr<TDevelopmentHooks> FDevelopment;
+  unsigned FCloseQueryTimer = 0;
+  // Callbacks that may outlive the form hold this weakly.
+  std::shared_ptr<TMainForm*> FSelf = std::make_shared<TMainForm*>(this);
 };
 
 extern TMainForm* MainForm;

@@ -77,6 +77,8 @@ constexpr std::array kAppSettings{
     TAppSetting{"AllowZoom", Boolean, 0, "0"},
     TAppSetting{"AllowContextMenu", Boolean, 0, "0"},
     TAppSetting{"HistoryFallback", Boolean, 0, "0"},
+    TAppSetting{"Downloads", String, 0, "ask"},
+    TAppSetting{"MaxWindows", Integer, 16, "16"},
     TAppSetting{"Top", Integer, 50, "50"},
     TAppSetting{"Left", Integer, 50, "50"},
     TAppSetting{"Width", Integer, 800, "800"},

@@ -491,6 +491,22 @@ class ICoreWebView2WebResourceRequestedEventArgs : public IUnknown {
   virtual HRESULT get_ResourceContext(WebResourceContext* context) = 0;
 };
 
+// A download the engine lets through: one the application's own content is, or one of a web
+// address asked for with the user's gesture in an application document or in the top
+// document. A frame of another site never starts one, and a web address without the user's
+// gesture is refused; neither is raised. Nothing is written unless a handler sets
+// ResultFilePath to a full path and leaves Cancel false.
+class ICoreWebView2DownloadStartingEventArgs : public IUnknown {
+ public:
+  virtual HRESULT get_Uri(std::string* uri) = 0;
+  // The file name the server or the page suggests, without any folder.
+  virtual HRESULT get_SuggestedFileName(std::string* name) = 0;
+  virtual HRESULT get_ResultFilePath(std::string* path) = 0;  // empty until set
+  virtual HRESULT put_ResultFilePath(const std::string& path) = 0;
+  virtual HRESULT get_Cancel(bool* cancel) = 0;
+  virtual HRESULT put_Cancel(bool cancel) = 0;
+};
+
 class ICoreWebView2ProcessFailedEventArgs : public IUnknown {
  public:
   virtual HRESULT get_ProcessFailedKind(ProcessFailedKind* kind) = 0;
@@ -573,6 +589,8 @@ using ScriptDialogOpeningEventHandler =
 using PermissionRequestedEventHandler =
     EventHandler<ICoreWebView2, ICoreWebView2PermissionRequestedEventArgs>;
 using ProcessFailedEventHandler = EventHandler<ICoreWebView2, ICoreWebView2ProcessFailedEventArgs>;
+using DownloadStartingEventHandler =
+    EventHandler<ICoreWebView2, ICoreWebView2DownloadStartingEventArgs>;
 using WebMessageReceivedEventHandler =
     EventHandler<ICoreWebView2, ICoreWebView2WebMessageReceivedEventArgs>;
 // HistoryChanged, DocumentTitleChanged, ContainsFullScreenElementChanged, WindowCloseRequested
@@ -617,7 +635,8 @@ class ICoreWebView2DevToolsProtocolEventReceiver : public IUnknown {
   X(ProcessFailed, ProcessFailedEventHandler)                    \
   X(WebMessageReceived, WebMessageReceivedEventHandler)          \
   X(ContainsFullScreenElementChanged, WebViewNotifyEventHandler) \
-  X(WindowCloseRequested, WebViewNotifyEventHandler)
+  X(WindowCloseRequested, WebViewNotifyEventHandler)             \
+  X(DownloadStarting, DownloadStartingEventHandler)
 
 #define KRU_CONTROLLER_EVENTS(X)                        \
   X(ZoomFactorChanged, ControllerNotifyEventHandler)    \

@@ -42,6 +42,13 @@ std::string UserDesktopDirPath() {
   return SpecialDirPath(G_USER_DIRECTORY_DESKTOP, "Desktop");
 }
 
+std::string UserDownloadsDirPath() {
+  const std::string dir = SpecialDirPath(G_USER_DIRECTORY_DOWNLOAD, "Downloads");
+  // A desktop that names the home folder itself for downloads would have files of the web
+  // land beside the user's start-up files.
+  return dir == HomeDirPath() ? dir + "Downloads/" : dir;
+}
+
 std::string UserConfigDirPath() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
   if (config != nullptr && g_path_is_absolute(config)) return WithDelimiter(config);

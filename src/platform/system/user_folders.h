@@ -11,6 +11,8 @@ std::string UserTempDirPath();
 std::string UserDocumentsDirPath();
 // The XDG desktop folder, else ~/Desktop.
 std::string UserDesktopDirPath();
+// The XDG downloads folder, else ~/Downloads; never the home folder itself.
+std::string UserDownloadsDirPath();
 // $XDG_CONFIG_HOME when it is absolute, else ~/.config: where programs keep the user's
 // roaming settings.
 std::string UserConfigDirPath();

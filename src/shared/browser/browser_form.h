@@ -71,6 +71,12 @@ class TBrowserForm {
   // Program started for a new window with a file: URL (default: our own
   // executable). Tests point it elsewhere.
   std::string NewWindowProgram;
+  // App/MaxWindows: how many of the windows this form started may run at once; a request
+  // beyond that starts nothing and says so on the standard error.
+  int MaxWindows() const { return FMaxWindows; }
+  void SetMaxWindows(int value) { FMaxWindows = value; }
+  // The windows this form started that still run.
+  int OpenWindows() const { return *FOpenWindows; }
 
   // Browser event handlers.
   void EdgeBrowserCreateWebViewCompleted(TCustomEdgeBrowser& sender, HRESULT result);
@@ -90,6 +96,9 @@ class TBrowserForm {
   void AddDocumentScripts();
 
   const TZipArchive* FExeZip = nullptr;
+  int FMaxWindows = 16;
+  // Shared with the watches of the started processes, which may end after the form.
+  std::shared_ptr<int> FOpenWindows = std::make_shared<int>(0);
   bool FIsRuntime = false;
   std::string FRuntimeAppID;
   bool FWithExternal = false;

@@ -255,6 +255,17 @@ void TCustomEdgeBrowser::ExecuteScript(const std::string& javaScript) {
   });
 }
 
+void TCustomEdgeBrowser::ExecuteScript(
+    const std::string& javaScript,
+    std::function<void(HRESULT errorCode, const std::string& resultAsJson)> completed) {
+  if (!FWebView) return;
+  FWebView->ExecuteScript(
+      javaScript, [completed = std::move(completed)](HRESULT errorCode, const std::string& json) {
+        if (completed) completed(errorCode, json);
+        return S_OK;
+      });
+}
+
 void TCustomEdgeBrowser::GoBack() {
   if (FWebView) RecordResultCode(FWebView->GoBack());
 }

@@ -57,6 +57,7 @@ using TPermissionRequestedEventArgs = TEdgeEventArgs<ICoreWebView2PermissionRequ
 using TScriptDialogOpeningEventArgs = TEdgeEventArgs<ICoreWebView2ScriptDialogOpeningEventArgs>;
 using TWebMessageReceivedEventArgs = TEdgeEventArgs<ICoreWebView2WebMessageReceivedEventArgs>;
 using TWebResourceRequestedEventArgs = TEdgeEventArgs<ICoreWebView2WebResourceRequestedEventArgs>;
+using TDownloadStartingEventArgs = TEdgeEventArgs<ICoreWebView2DownloadStartingEventArgs>;
 
 class TCustomEdgeBrowser;
 
@@ -80,6 +81,8 @@ using TWebMessageReceivedEvent =
 using TWebResourceRequestedEvent =
     std::function<void(TCustomEdgeBrowser&, TWebResourceRequestedEventArgs&)>;
 using TProcessFailedEvent = std::function<void(TCustomEdgeBrowser&, ProcessFailedKind)>;
+using TDownloadStartingEvent =
+    std::function<void(TCustomEdgeBrowser&, TDownloadStartingEventArgs&)>;
 using TContainsFullScreenElementChangedEvent = std::function<void(TCustomEdgeBrowser&, bool)>;
 using TDevToolsProtocolEventReceivedEvent =
     std::function<void(TCustomEdgeBrowser&, const std::string&, const std::string&)>;
@@ -122,6 +125,11 @@ class TCustomEdgeBrowser {
   bool Navigate(const std::string& url);
   bool NavigateToString(const std::string& htmlContent);
   void ExecuteScript(const std::string& javaScript);
+  // The same, and `completed` gets the outcome instead of OnExecuteScript; it may run after
+  // the control is gone, and never runs without a web view.
+  void ExecuteScript(
+      const std::string& javaScript,
+      std::function<void(HRESULT errorCode, const std::string& resultAsJson)> completed);
   void GoBack();
   void GoForward();
   void Refresh();
@@ -187,6 +195,8 @@ class TCustomEdgeBrowser {
   TContentLoadingEvent OnContentLoading;
   TWebViewStatusEvent OnCreateWebViewCompleted;
   TDevToolsProtocolEventReceivedEvent OnDevToolsProtocolEventReceived;
+  // Without a handler that names a file, nothing is downloaded.
+  TDownloadStartingEvent OnDownloadStarting;
   TDocumentTitleChangedEvent OnDocumentTitleChanged;
   TExecuteScriptEvent OnExecuteScript;
   TNavigationStartingEvent OnFrameNavigationStarting;

@@ -136,6 +136,12 @@ HRESULT TCustomEdgeBrowser::EnginePermissionRequested(
   return S_OK;
 }
 
+HRESULT TCustomEdgeBrowser::EngineDownloadStarting(ICoreWebView2*,
+                                                   ICoreWebView2DownloadStartingEventArgs* a) {
+  RaiseWrapped(OnDownloadStarting, *this, a);
+  return S_OK;
+}
+
 HRESULT TCustomEdgeBrowser::EngineProcessFailed(ICoreWebView2*,
                                                 ICoreWebView2ProcessFailedEventArgs* a) {
   if (OnProcessFailed) {

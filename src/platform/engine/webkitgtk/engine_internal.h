@@ -26,6 +26,9 @@ inline constexpr const char* kMsgProcessId = "kru.pid";  // page -> view: (u) pi
 inline constexpr const char* kMsgPost = "kru.post";
 // page -> view: (s) URL an application document is about to open a window for
 inline constexpr const char* kMsgOpening = "kru.opening";
+// page -> view: (b) the user pressed a key or button in a document; true when that document
+// is a frame of another origin than the application's (not the top document)
+inline constexpr const char* kMsgInput = "kru.input";
 
 class HttpHeaders final : public RefCounted<ICoreWebView2HttpHeaders> {
  public:
@@ -100,6 +103,7 @@ class Environment final : public RefCounted<ICoreWebView2Environment> {
   Environment() = default;
   ~Environment() override;
   static void OnSchemeRequest(WebKitURISchemeRequest* request, gpointer self);
+  static void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer);
 
   WebKitWebContext* context_ = nullptr;
   std::string userDataFolder_;
@@ -123,6 +127,8 @@ class WebViewHost final : public RefCounted<ICoreWebView2Controller, ICoreWebVie
   // not name the bridge path.
   bool AnswerBridgeRequest(WebKitURISchemeRequest* request, const std::string& engineUri);
   void ApplySettings();
+  // A download of this view began: refused, or left to the host's DownloadStarting.
+  void StartDownload(WebKitDownload* download);
 
   // ICoreWebView2Controller
   HRESULT get_CoreWebView2(ICoreWebView2** webView) override;
@@ -195,6 +201,11 @@ class WebViewHost final : public RefCounted<ICoreWebView2Controller, ICoreWebVie
                                                const std::string& method,
                                                ComPtr<HttpHeaders> headers, GInputStream* body);
   void RaiseNavigationStarting(bool redirected);
+  void NoteDecision(const std::string& uri, bool user, bool foreignGesture);
+  bool DownloadAllowed(const std::string& uri) const;
+  void DecideDownloadDestination(WebKitDownload* download, const std::string& suggested);
+  // http, https and mailto addresses go to the user's default application; others nowhere.
+  static void OpenInUserBrowser(const std::string& uri);
   void AllocateBounds();
   void RaiseNavigationCompleted(bool success, WebErrorStatus status);
   void ChangeZoom(double factor);
@@ -260,6 +271,7 @@ class WebViewHost final : public RefCounted<ICoreWebView2Controller, ICoreWebVie
     std::string uri;
     bool user;
     ComPtr<HttpHeaders> headers;
+    bool foreignGesture = false;  // asked for during the user's input to a foreign frame
   };
   std::vector<Decided> decided_;      // recent navigation decisions, any frame
   std::string cancelledUri_;          // engine form of a navigation cancelled by its handler
@@ -270,6 +282,15 @@ class WebViewHost final : public RefCounted<ICoreWebView2Controller, ICoreWebVie
   bool inErrorPage_ = false;
   WebErrorStatus loadError_ = WebErrorStatus::Unknown;
   bool fullScreen_ = false;
+  bool lastInputForeign_ = false;  // the user's latest input went to a foreign frame
+  gint64 lastInputTime_ = 0;       // monotonic, microseconds; 0 before any input
+  struct RecentDecision {
+    std::string uri;  // engine form
+    bool user;
+    bool foreignGesture;
+    gint64 time;  // monotonic, microseconds
+  };
+  std::vector<RecentDecision> recentDecisions_;  // for the downloads they may turn into
   std::uint32_t webProcessId_ = 0;
   std::uint64_t replyFrame_ = 0;  // while WebMessageReceived runs: the frame that sent it
   // While a bridge request's handlers run: the messages they post, for its response.

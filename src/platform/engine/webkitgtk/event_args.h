@@ -108,6 +108,30 @@ class NewWindowRequestedArgs final : public RefCounted<ICoreWebView2NewWindowReq
   bool user_;
 };
 
+class DownloadStartingArgs final : public RefCounted<ICoreWebView2DownloadStartingEventArgs> {
+ public:
+  DownloadStartingArgs(std::string uri, std::string name)
+      : uri_(std::move(uri)), name_(std::move(name)) {}
+  HRESULT get_Uri(std::string* v) override { return Out(v, uri_); }
+  HRESULT get_SuggestedFileName(std::string* v) override { return Out(v, name_); }
+  HRESULT get_ResultFilePath(std::string* v) override { return Out(v, path); }
+  HRESULT put_ResultFilePath(const std::string& v) override {
+    path = v;
+    return S_OK;
+  }
+  HRESULT get_Cancel(bool* v) override { return Out(v, cancel); }
+  HRESULT put_Cancel(bool v) override {
+    cancel = v;
+    return S_OK;
+  }
+  std::string path;
+  bool cancel = false;
+
+ private:
+  std::string uri_;
+  std::string name_;
+};
+
 class PermissionRequestedArgs final : public RefCounted<ICoreWebView2PermissionRequestedEventArgs> {
  public:
   PermissionRequestedArgs(std::string uri, PermissionKind kind)

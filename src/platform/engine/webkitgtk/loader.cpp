@@ -229,6 +229,8 @@ ComPtr<Environment> Environment::Create(const std::string& userDataFolder,
 
   webkit_web_context_register_uri_scheme(env->context_, kAppScheme, &Environment::OnSchemeRequest,
                                          env.get(), nullptr);
+  g_signal_connect(env->context_, "download-started", G_CALLBACK(&Environment::OnDownloadStarted),
+                   nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(env->context_);
   // Local: pages may load file:/// references (rewritten to this scheme in the web
   // process). Secure: secure context (crypto.subtle, service-worker-free APIs).

@@ -20,6 +20,11 @@ gboolean WebViewHost::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decis
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const std::string uri = webkit_uri_request_get_uri(request);
   const bool user = webkit_navigation_action_is_user_gesture(action);
+  // The user's gesture went to a frame of another site: whatever it asks for here may be
+  // for the top window, which such a frame never moves (see RaiseNavigationStarting).
+  const bool foreignGesture = user && self->lastInputForeign_;
+
+  self->NoteDecision(uri, user, foreignGesture);
 
   // Links with a target and window.open: let WebKit go on to "create", which raises
   // NewWindowRequested once for both ways of asking.
@@ -31,6 +36,7 @@ gboolean WebViewHost::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decis
   // Application documents reached by their file:/// name go to the application scheme.
   if (g_ascii_strncasecmp(uri.c_str(), "file:", 5) == 0) {
     webkit_policy_decision_ignore(decision);
+    if (foreignGesture) return TRUE;
     const std::string target = ToEngineUri(uri);
     if (target != uri) webkit_web_view_load_uri(self->view_, target.c_str());
     return TRUE;
@@ -40,7 +46,7 @@ gboolean WebViewHost::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decis
   // remember what the decision knows; NavigationStarting is raised when the top
   // document's load starts (load-changed), which frames never cause.
   self->decided_.push_back(
-      {uri, user, HeadersFromSoup(webkit_uri_request_get_http_headers(request))});
+      {uri, user, HeadersFromSoup(webkit_uri_request_get_http_headers(request)), foreignGesture});
   if (self->decided_.size() > 16) self->decided_.erase(self->decided_.begin());
   webkit_policy_decision_use(decision);
   return TRUE;
@@ -52,10 +58,12 @@ void WebViewHost::RaiseNavigationStarting(bool redirected) {
   std::string uri;
   bool user = false;
   ComPtr<HttpHeaders> headers;
+  bool foreign = false;
   if (!decided_.empty()) {
     uri = decided_.back().uri;
     user = decided_.back().user;
     headers = decided_.back().headers;
+    foreign = decided_.back().foreignGesture;
   } else if (const char* current = webkit_web_view_get_uri(view_)) {
     uri = current;
   }
@@ -66,9 +74,13 @@ void WebViewHost::RaiseNavigationStarting(bool redirected) {
   auto args =
       MakeCom<NavigationStartingArgs>(ToPublicUri(uri), user, redirected, headers, navigationId_);
   events_.NavigationStarting.Raise(static_cast<ICoreWebView2*>(this), args.get());
+  // A frame of another site never moves the top window, with the user's gesture or
+  // without (the engine refuses the latter itself): the application stays, and a web
+  // address opens in the user's browser, as a link with a target does.
+  if (foreign && !closed()) OpenInUserBrowser(ToPublicUri(uri));
   // Cancelling: the document's own request is refused as cancelled (the load has
   // already begun), so load-failed and NavigationCompleted follow and the page stays.
-  if (args->cancel && !closed()) {
+  if ((args->cancel || foreign) && !closed()) {
     cancelledUri_ = uri;
     if (!IsAppUri(uri)) webkit_web_view_stop_loading(view_);
   }
@@ -173,14 +185,16 @@ GtkWidget* WebViewHost::OnCreate(WebKitWebView*, WebKitNavigationAction* action,
   if (IsAppUri(uri) && !self->TakeOpeningNote(ToPublicUri(uri))) return nullptr;
   auto args = MakeCom<NewWindowRequestedArgs>(ToPublicUri(uri), user);
   self->events_.NewWindowRequested.Raise(static_cast<ICoreWebView2*>(self), args.get());
-  if (!args->handled && user && !IsAppUri(uri)) {
-    // No second engine window here: ordinary web links open in the user's browser.
-    const char* scheme = g_uri_peek_scheme(uri.c_str());
-    const bool web = scheme && (g_str_equal(scheme, "http") || g_str_equal(scheme, "https") ||
-                                g_str_equal(scheme, "mailto"));
-    if (web) g_app_info_launch_default_for_uri(uri.c_str(), nullptr, nullptr);
-  }
+  // No second engine window here: ordinary web links open in the user's browser.
+  if (!args->handled && user && !IsAppUri(uri)) OpenInUserBrowser(uri);
   return nullptr;  // the engine never opens a window of its own
+}
+
+void WebViewHost::OpenInUserBrowser(const std::string& uri) {
+  const char* scheme = g_uri_peek_scheme(uri.c_str());
+  const bool web = scheme && (g_str_equal(scheme, "http") || g_str_equal(scheme, "https") ||
+                              g_str_equal(scheme, "mailto"));
+  if (web) g_app_info_launch_default_for_uri(uri.c_str(), nullptr, nullptr);
 }
 
 }  // namespace kru::engine

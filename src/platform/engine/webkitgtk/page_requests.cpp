@@ -147,6 +147,14 @@ gboolean WebViewHost::OnUserMessage(WebKitWebView*, WebKitUserMessage* message, 
     if (notes.size() > 16) notes.erase(notes.begin());
     return TRUE;
   }
+  if (g_strcmp0(name, kMsgInput) == 0 && params &&
+      g_variant_is_of_type(params, G_VARIANT_TYPE("(b)"))) {
+    gboolean foreign = FALSE;
+    g_variant_get(params, "(b)", &foreign);
+    self->lastInputForeign_ = foreign;
+    self->lastInputTime_ = g_get_monotonic_time();
+    return TRUE;
+  }
   if (g_strcmp0(name, kMsgProcessId) == 0 && params &&
       g_variant_is_of_type(params, G_VARIANT_TYPE("(u)"))) {
     g_variant_get(params, "(u)", &self->webProcessId_);

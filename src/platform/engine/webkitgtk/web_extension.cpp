@@ -21,6 +21,7 @@ constexpr const char* kMsgWebMessage = "kru.webmessage";
 constexpr const char* kMsgProcessId = "kru.pid";
 constexpr const char* kMsgPost = "kru.post";
 constexpr const char* kMsgOpening = "kru.opening";
+constexpr const char* kMsgInput = "kru.input";
 constexpr const char* kAppPrefix = "kru-app://app/";
 constexpr const char* kDispatchKey = "kru-dispatch";
 constexpr const char* kRegisteredKey = "kru-registered";
@@ -284,13 +285,36 @@ JSCValue* BoundFunction(JSCContext* context, WebKitWebPage* page, WebKitFrame* f
                                 G_TYPE_STRING);
 }
 
-// Links and forms of an application document that open windows are noted from the
-// engine's world, where the page cannot remove the listeners.
-void WatchOpeningLinks(WebKitWebPage* page, WebKitFrame* frame) {
+// Runs in the engine's world of every document: the user's keys and buttons are noted
+// before the page's own listeners see them, so the view knows whose gesture a navigation
+// carries.
+constexpr const char* kInputScript = R"JS((function (note) {
+  ['pointerdown', 'mousedown', 'mouseup', 'click', 'auxclick', 'keydown', 'keyup',
+   'touchstart', 'touchend'].forEach(function (type) {
+    window.addEventListener(type, function (event) { if (event.isTrusted) note(''); }, true);
+  });
+}))JS";
+
+// The user pressed something in the frame's document: a frame of another site (any
+// document below the top that is not the application's) is foreign.
+void NoteInput(const char*, gpointer data) {
+  auto* binding = static_cast<FrameBinding*>(data);
+  auto* frame = static_cast<WebKitFrame*>(g_weak_ref_get(&binding->frame));
+  if (!frame) return;
+  const bool foreign =
+      !webkit_frame_is_main_frame(frame) && !IsAppDocument(frame, webkit_frame_get_uri(frame));
+  g_object_unref(frame);
+  webkit_web_page_send_message_to_view(
+      binding->page, webkit_user_message_new(kMsgInput, g_variant_new("(b)", foreign)), nullptr,
+      nullptr, nullptr);
+}
+
+void RunInEngineWorld(WebKitWebPage* page, WebKitFrame* frame, const char* script,
+                      GCallback callback) {
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, EngineWorld());
   if (!context) return;
-  JSCValue* note = BoundFunction(context, page, frame, G_CALLBACK(NoteOpening));
-  JSCValue* install = jsc_context_evaluate(context, kOpenerScript, -1);
+  JSCValue* note = BoundFunction(context, page, frame, callback);
+  JSCValue* install = jsc_context_evaluate(context, script, -1);
   if (install && jsc_value_is_function(install)) {
     JSCValue* result = jsc_value_function_call(install, JSC_TYPE_VALUE, note, G_TYPE_NONE);
     if (result) g_object_unref(result);
@@ -299,6 +323,12 @@ void WatchOpeningLinks(WebKitWebPage* page, WebKitFrame* frame) {
   if (install) g_object_unref(install);
   g_object_unref(note);
   g_object_unref(context);
+}
+
+// Links and forms of an application document that open windows are noted from the
+// engine's world, where the page cannot remove the listeners.
+void WatchOpeningLinks(WebKitWebPage* page, WebKitFrame* frame) {
+  RunInEngineWorld(page, frame, kOpenerScript, G_CALLBACK(NoteOpening));
 }
 
 void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
@@ -326,6 +356,7 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
   g_object_unref(noteOpen);
   g_object_unref(corsPath);
   if (appDocument) WatchOpeningLinks(page, frame);
+  RunInEngineWorld(page, frame, kInputScript, G_CALLBACK(NoteInput));
   RegisterFrame(frame);
   if (webkit_frame_is_main_frame(frame)) {
     kru::engine::NoteTopDocument(page, appDocument);
