@@ -67,8 +67,9 @@ TEST_F(PageDialogs, OpenTitledWithTheAppNameAndAnswerWithKeys) {
         },
         30))
         << caption;
-    if (caption.rfind(prefix, 0) == 0)
+    if (caption.rfind(prefix, 0) == 0) {
       EXPECT_EQ(json::parse(caption.substr(prefix.size()), nullptr, false), row.result);
+    }
     EXPECT_TRUE(WaitNoWindow("Dialog Fixture App", p.Pid(), 20));
     ++step;
   }
