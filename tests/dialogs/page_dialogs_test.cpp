@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -74,6 +76,50 @@ TEST_F(PageDialogs, OpenTitledWithTheAppNameAndAnswerWithKeys) {
     ++step;
   }
   EXPECT_TRUE(p.Running());
+}
+
+// A document of another origin shown in the view asks with its origin as the title, so it
+// cannot pose as the application.
+TEST_F(PageDialogs, OtherOriginsAreTitledWithTheirOrigin) {
+  const std::string served = dir_ + "/served";
+  const std::string serverLog = dir_ + "/server.log";
+  fs::create_directories(served);
+  std::ofstream(served + "/remote.html")
+      << "<!doctype html><title>remote</title><body style='margin:0'>"
+         "<button style='width:100%;height:200px' onclick=\"document.title = 'remote ' + "
+         "confirm('Pay now?')\">Pay</button>";
+  processes_.push_back(std::make_unique<TProcess>(
+      std::vector<std::string>{"sh", "-c",
+                               "cd '" + served +
+                                   "' && exec python3 -u -m http.server 0 --bind 127.0.0.1 >'" +
+                                   serverLog + "' 2>&1"},
+      env_));
+  std::string port;
+  ASSERT_TRUE(WaitUntil([&] {
+    std::ifstream in(serverLog);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto at = text.find("port ");
+    if (at == std::string::npos) return false;
+    port = text.substr(at + 5, text.find_first_not_of("0123456789", at + 5) - at - 5);
+    return !port.empty();
+  })) << "the test server did not start";
+  const std::string origin = "http://127.0.0.1:" + port;
+  const std::string index = dir_ + "/index.html";
+  std::ofstream(index) << "<!doctype html><title>app</title><script>location.href = '" + origin +
+                              "/remote.html';</script>";
+  TProcess& p =
+      Start(Package("[App]\nID=kru.test.dialogs2\nName=Dialog Fixture App\nDirName=site\n"
+                    "DynamicAppTitle=1\nWidth=480\nHeight=360\n",
+                    {{"WebView2LoaderWin64.dll", KRU_LOADER_PATH}, {"site/index.html", index}}));
+  const std::string w = WaitWindow("remote", p.Pid(), 90);
+  ASSERT_FALSE(w.empty()) << "the remote page did not load";
+  Focus(w);
+  Capture({"xdotool", "mousemove", "--window", w, "100", "100", "click", "1"});
+  const std::string dialog = WaitWindow(origin, p.Pid(), 30);
+  ASSERT_FALSE(dialog.empty()) << "no dialog titled " << origin;
+  EXPECT_TRUE(FindWindows("Dialog Fixture App", p.Pid()).empty());
+  Keys(dialog, {"Return"});
+  EXPECT_FALSE(WaitWindow("remote true", p.Pid(), 30).empty());
 }
 
 }  // namespace
