@@ -7,7 +7,9 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -106,6 +108,55 @@ std::vector<std::string> WindowPixels(const std::string& window, int x, int y, i
 double Share(const std::vector<std::string>& pixels, const std::string& colour) {
   if (pixels.empty()) return 0;
   return double(std::count(pixels.begin(), pixels.end(), colour)) / double(pixels.size());
+}
+
+// WCAG contrast ratio of two "#rrggbb" colours: 1 for the same, 21 for black on white.
+double Contrast(const std::string& a, const std::string& b) {
+  const auto luminance = [](const std::string& c) {
+    double sum = 0;
+    const double weights[] = {0.2126, 0.7152, 0.0722};
+    for (int i = 0; i < 3; ++i) {
+      const double v = std::stoi(c.substr(1 + 2 * i, 2), nullptr, 16) / 255.0;
+      sum += weights[i] * (v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+    }
+    return sum;
+  };
+  const double x = luminance(a), y = luminance(b);
+  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// The main menu bar of a window whose title bar and page are plain, read from a screenshot
+// of its left part (clear of the window's edges and of the caption in a title bar): the rows
+// that hold more than one colour are the bar's captions. The reading gives the most common
+// colour around them and the strongest contrast of a pixel there.
+struct TBarReading {
+  std::string Background;
+  double Contrast = 0;
+};
+TBarReading ReadMenuBar(const std::string& window) {
+  constexpr int kWidth = 200, kHeight = 160;
+  const std::vector<std::string> pixels = WindowPixels(window, 10, 0, kWidth, kHeight);
+  if (pixels.size() != std::size_t(kWidth * kHeight)) return {};
+  int first = -1, last = -1;
+  for (int y = 0; y < kHeight; ++y) {
+    const auto row = pixels.begin() + y * kWidth;
+    if (std::any_of(row, row + kWidth, [&](const std::string& c) { return c != *row; })) {
+      if (first < 0) first = y;
+      last = y;
+    }
+  }
+  if (first < 0) return {};
+  std::map<std::string, int> counts;
+  for (auto it = pixels.begin() + first * kWidth; it != pixels.begin() + (last + 1) * kWidth; ++it)
+    ++counts[*it];
+  TBarReading reading;
+  int most = 0;
+  for (const auto& [colour, count] : counts) {
+    if (count > most) most = count, reading.Background = colour;
+  }
+  for (const auto& [colour, count] : counts)
+    reading.Contrast = std::max(reading.Contrast, Contrast(reading.Background, colour));
+  return reading;
 }
 
 std::string Trimmed(std::string text) {
@@ -295,6 +346,58 @@ TEST_F(Styles, StartUpWindowsTakeTheStyle) {
     // The window draws its own frame; the window manager draws none.
     EXPECT_EQ(FrameExtents(window)[2], 0);
     processes_.pop_back();
+  }
+}
+
+// The dark styles named in kru.ini or set by the page: the menu bar's captions stand out
+// from its background as clearly as readable text must (a contrast of 4.5 at least).
+TEST_F(Styles, MenuBarCaptionsAreReadableInDarkStyles) {
+  const std::vector<std::string> dark = {"Windows10 Dark", "Metropolis UI Dark", "Obsidian",
+                                         "Tablet Dark"};
+  const std::string app = KRU_FIXTURE_APP_DIR;
+  const auto pack = [&](const std::string& theme) {
+    return Package("[App]\nID=kru.test.menubar" + std::to_string(packages_ + 1) +
+                       "\nName=Menu Bar\nDirName=site\nDynamicAppTitle=1\nWidth=640\n"
+                       "Height=480\n" +
+                       (theme.empty() ? "" : "Theme=" + theme + "\n"),
+                   {{"WebView2LoaderWin64.dll", KRU_LOADER_PATH},
+                    {"site/index.html", app + "/menubar.html"},
+                    {"site/menubar.js", app + "/menubar.js"}});
+  };
+  const auto expectReadable = [&](pid_t pid, const std::string& style) {
+    SCOPED_TRACE(style);
+    const std::string window = WaitWindow("kru-menu " + style, pid, 90);
+    ASSERT_FALSE(window.empty()) << "the page did not reach " << style;
+    TBarReading bar;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          // A new title bar makes a new native window.
+          const auto windows = FindWindows("kru-menu " + style, pid);
+          bar = windows.empty() ? TBarReading{} : ReadMenuBar(windows.front());
+          return bar.Contrast >= 4.5;
+        },
+        20))
+        << "bar " << bar.Background << ", contrast " << bar.Contrast;
+  };
+
+  for (const std::string& style : dark) {
+    TProcess& p = Start(pack(style));
+    expectReadable(p.Pid(), style);
+    processes_.pop_back();
+  }
+
+  TProcess& p = Start(pack(""));
+  expectReadable(p.Pid(), "Windows");
+  for (const std::string& style : dark) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      const auto windows = FindWindows("kru-menu .*", p.Pid());
+      if (windows.empty() || Caption(windows.front()) == "kru-menu " + style) break;
+      Capture({"xdotool", "windowactivate", "--sync", windows.front()});
+      Capture({"xdotool", "mousemove", "--window", windows.front(), "300", "300", "click", "1"});
+      Capture({"xdotool", "key", "n"});
+      if (WaitUntil([&] { return !FindWindows("kru-menu " + style, p.Pid()).empty(); }, 8)) break;
+    }
+    expectReadable(p.Pid(), style);
   }
 }
 

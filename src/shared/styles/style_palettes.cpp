@@ -53,7 +53,9 @@ constexpr TStylePalette kPalettes[] = {
 
 // The sheet with @name@ placeholders for the colours and @root@ for the top-level window.
 // Every rule stays inside windows that are not pop-ups, so that menus (pop-up windows of
-// their own) keep the system look unless asked otherwise.
+// their own) keep the system look unless asked otherwise. The menu bar is part of the
+// window and takes its colours: its captions inherit the window's text colour, and over
+// the system's light bar those of a dark style would not be readable.
 constexpr char kSheet[] = R"css(
 @root@, @root@.background, @root@ .dialog-action-area,
 @root@ .dialog-action-box, @root@ box.dialog-vbox {
@@ -92,6 +94,14 @@ constexpr char kSheet[] = R"css(
 @root@ scrollbar slider { background-color: mix(@text@, @window@, 0.55); }
 @root@ progressbar progress, @root@ scale highlight { background-color: @accent@; }
 @root@ .kru-sample-frame { border: 1px solid @border@; }
+@root@ menubar {
+  background-image: none; background-color: @window@; color: @text@;
+  border-color: @border@; box-shadow: inset 0 -1px @border@; }
+@root@ menubar > menuitem, @root@ menubar > menuitem label { color: @text@; }
+@root@ menubar > menuitem:hover {
+  background-color: @selection@; box-shadow: none; color: @selectiontext@; }
+@root@ menubar > menuitem:hover label { color: @selectiontext@; }
+@root@ menubar > menuitem:disabled label { color: mix(@text@, @window@, 0.5); }
 )css";
 
 constexpr char kMenuSheet[] = R"css(

@@ -4,6 +4,7 @@
 #include "platform/engine/webkitgtk/engine_internal.h"
 #include "platform/engine/webkitgtk/event_args.h"
 #include "platform/engine/webkitgtk/media_stream_server.h"
+#include "platform/engine/webkitgtk/script_dialogs.h"
 
 namespace kru::engine {
 
@@ -42,7 +43,7 @@ gboolean WebViewHost::OnPermissionRequest(WebKitWebView*, WebKitPermissionReques
 
 gboolean WebViewHost::OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
   auto* self = static_cast<WebViewHost*>(data);
-  if (self->settings_->defaultScriptDialogs) return FALSE;
+  if (self->settings_->defaultScriptDialogs) return RunScriptDialog(self->view_, dialog);
   ComPtr<WebViewHost> keep(self);
   ScriptDialogKind kind = ScriptDialogKind::Alert;
   std::string defaultText;

@@ -1,0 +1,126 @@
+// alert, confirm and prompt of a packed page in a real window under Xvfb and openbox: each
+// opens a native dialog, modal to the window and titled with the application's name (not
+// the engine's title with the page's address), and the keys a person presses answer it.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "support/startup_fixture.h"
+
+namespace kru {
+namespace {
+
+using namespace test;
+using nlohmann::json;
+
+class PageDialogs : public StartupUi {
+ protected:
+  std::string PackPage() {
+    const std::string app = KRU_FIXTURE_APP_DIR;
+    return Package(
+        "[App]\nID=kru.test.dialogs\nName=Dialog Fixture App\nDirName=site\n"
+        "DynamicAppTitle=1\nWidth=480\nHeight=360\n",
+        {{"WebView2LoaderWin64.dll", KRU_LOADER_PATH},
+         {"site/index.html", app + "/index.html"},
+         {"site/steps.js", app + "/steps.js"}});
+  }
+};
+
+TEST_F(PageDialogs, OpenTitledWithTheAppNameAndAnswerWithKeys) {
+  TProcess& p = Start(PackPage());
+  const std::string w = WaitWindow("kru-test -1 null", p.Pid(), 90);
+  ASSERT_FALSE(w.empty());
+
+  const struct {
+    const char* dialog;
+    std::vector<std::string> text;  // typed into the dialog before the keys
+    std::vector<std::string> keys;
+    json result;
+  } rows[] = {
+      {"confirm, OK", {}, {"Return"}, true},
+      {"confirm, Cancel", {}, {"Escape"}, false},
+      {"prompt, a new answer", {"Bo"}, {"Return"}, "Bo"},
+      {"prompt, Cancel", {}, {"Escape"}, nullptr},
+      {"alert", {}, {"Return"}, "after alert"},
+  };
+  int step = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.dialog);
+    Focus(w);
+    Capture({"xdotool", "mousemove", "--window", w, "100", "100", "click", "1"});
+    const std::string dialog = WaitWindow("Dialog Fixture App", p.Pid(), 30);
+    ASSERT_FALSE(dialog.empty()) << "no dialog titled with the application's name";
+    EXPECT_TRUE(FindWindows(".*kru-app.*|JavaScript.*", p.Pid()).empty());
+    EXPECT_NE(Prop(dialog, "WM_TRANSIENT_FOR").find("window id"), std::string::npos)
+        << "the dialog is not modal to the window";
+    for (const auto& text : row.text) Type(dialog, text);
+    Keys(dialog, row.keys);
+    const std::string prefix = "kru-test " + std::to_string(step) + " ";
+    std::string caption;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          caption = WindowName(w);
+          return caption.rfind(prefix, 0) == 0;
+        },
+        30))
+        << caption;
+    if (caption.rfind(prefix, 0) == 0) {
+      EXPECT_EQ(json::parse(caption.substr(prefix.size()), nullptr, false), row.result);
+    }
+    EXPECT_TRUE(WaitNoWindow("Dialog Fixture App", p.Pid(), 20));
+    ++step;
+  }
+  EXPECT_TRUE(p.Running());
+}
+
+// A document of another origin shown in the view asks with its origin as the title, so it
+// cannot pose as the application.
+TEST_F(PageDialogs, OtherOriginsAreTitledWithTheirOrigin) {
+  const std::string served = dir_ + "/served";
+  const std::string serverLog = dir_ + "/server.log";
+  fs::create_directories(served);
+  std::ofstream(served + "/remote.html")
+      << "<!doctype html><title>remote</title><body style='margin:0'>"
+         "<button style='width:100%;height:200px' onclick=\"document.title = 'remote ' + "
+         "confirm('Pay now?')\">Pay</button>";
+  processes_.push_back(std::make_unique<TProcess>(
+      std::vector<std::string>{"sh", "-c",
+                               "cd '" + served +
+                                   "' && exec python3 -u -m http.server 0 --bind 127.0.0.1 >'" +
+                                   serverLog + "' 2>&1"},
+      env_));
+  std::string port;
+  ASSERT_TRUE(WaitUntil([&] {
+    std::ifstream in(serverLog);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto at = text.find("port ");
+    if (at == std::string::npos) return false;
+    port = text.substr(at + 5, text.find_first_not_of("0123456789", at + 5) - at - 5);
+    return !port.empty();
+  })) << "the test server did not start";
+  const std::string origin = "http://127.0.0.1:" + port;
+  const std::string index = dir_ + "/index.html";
+  std::ofstream(index) << "<!doctype html><title>app</title><script>location.href = '" + origin +
+                              "/remote.html';</script>";
+  TProcess& p =
+      Start(Package("[App]\nID=kru.test.dialogs2\nName=Dialog Fixture App\nDirName=site\n"
+                    "DynamicAppTitle=1\nWidth=480\nHeight=360\n",
+                    {{"WebView2LoaderWin64.dll", KRU_LOADER_PATH}, {"site/index.html", index}}));
+  const std::string w = WaitWindow("remote", p.Pid(), 90);
+  ASSERT_FALSE(w.empty()) << "the remote page did not load";
+  Focus(w);
+  Capture({"xdotool", "mousemove", "--window", w, "100", "100", "click", "1"});
+  const std::string dialog = WaitWindow(origin, p.Pid(), 30);
+  ASSERT_FALSE(dialog.empty()) << "no dialog titled " << origin;
+  EXPECT_TRUE(FindWindows("Dialog Fixture App", p.Pid()).empty());
+  Keys(dialog, {"Return"});
+  EXPECT_FALSE(WaitWindow("remote true", p.Pid(), 30).empty());
+}
+
+}  // namespace
+}  // namespace kru
