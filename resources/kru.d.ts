@@ -206,7 +206,8 @@ declare namespace Kru {
     setStyle(args: { style?: WindowStyle | string }): Promise<true>;
     /** Packaged runtime only. */
     getState(): Promise<WindowState>;
-    /** Packaged runtime only. */
+    /** Also maximizes a window of fixed size; it takes its own size again when restored.
+     * Packaged runtime only. */
     setState(args: { state?: WindowState | string }): Promise<true>;
     getTitle(): Promise<string>;
     /** Packaged runtime only. */
@@ -215,9 +216,11 @@ declare namespace Kru {
     getZoom(): Promise<string>;
     /** Resolves false (and resets the zoom to 1) when factor is not a number written with ".". */
     setZoom(args: { factor: number | string }): Promise<boolean>;
-    /** Packaged runtime only. */
+    /** The window's outer frame (title bar and borders included), in screen pixels.
+     * Packaged runtime only. */
     getSize(): Promise<WindowBounds>;
-    /** Missing members keep their current value. Packaged runtime only. */
+    /** Sets the outer frame that getSize reports, so that setSize(await getSize()) changes
+     * nothing. Missing members keep their current value. Packaged runtime only. */
     setSize(args: Partial<Record<keyof WindowBounds, number | string>>): Promise<true>;
     /** Packaged runtime only. */
     getBorder(): Promise<WindowBorder>;

@@ -15,6 +15,7 @@ packages=(
   fonts-dejavu-core locales
   trayer
   g++-mingw-w64-x86-64 icoutils
+  clang libclang-rt-14-dev
   desktop-file-utils dpkg-dev
 )
 missing=()

@@ -106,6 +106,14 @@ TEST(IconFile, ValidityTable) {
   std::string mz = oneImage;
   mz[0] = 'M';
   mz[1] = 'Z';
+  const std::string twoImages = test::IcoBytes({{16, "abcd"}, {32, "efgh"}});
+  std::string repeated = twoImages;  // the second entry names the first image's bytes
+  repeated.replace(34, 4, twoImages.substr(18, 4));
+  std::string overlapping = twoImages;  // the second image begins inside the first
+  overlapping[34] = static_cast<char>(overlapping[34] - 1);
+  std::string emptyAtSamePlace = twoImages;  // an empty image shares nothing
+  emptyAtSamePlace.replace(30, 4, std::string(4, '\0'));
+  emptyAtSamePlace.replace(34, 4, twoImages.substr(18, 4));
   const struct {
     const char* Name;
     std::string Bytes;
@@ -119,6 +127,10 @@ TEST(IconFile, ValidityTable) {
       {"last image ends at the end", oneImage, true},
       {"last image one byte beyond", beyond, false},
       {"offset and size overflow", overflow, false},
+      {"two images side by side", twoImages, true},
+      {"an image named twice", repeated, false},
+      {"images that overlap", overlapping, false},
+      {"an empty image where another lies", emptyAtSamePlace, true},
   };
   for (const auto& c : cases) EXPECT_EQ(IsValidIconFile(AsBytes(c.Bytes)), c.Valid) << c.Name;
 }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -49,6 +50,8 @@ struct TWindowFacts {
 
   int OuterLeft() const { return Client.X - Frame[0]; }
   int OuterTop() const { return Client.Y - Frame[2]; }
+  int OuterWidth() const { return Client.Width + Frame[0] + Frame[1]; }
+  int OuterHeight() const { return Client.Height + Frame[2] + Frame[3]; }
   bool Framed() const { return Frame[2] > 0; }
   bool Maximized() const {
     return Has(State, "_NET_WM_STATE_MAXIMIZED_VERT") && Has(State, "_NET_WM_STATE_MAXIMIZED_HORZ");
@@ -244,21 +247,22 @@ TEST_F(RuntimeBridge, PageCallsEveryApplicationAndWindowFunction) {
   x = app.Facts();
   EXPECT_EQ(r["size"], (json{{"top", x.OuterTop()},
                              {"left", x.OuterLeft()},
-                             {"width", x.Client.Width},
-                             {"height", x.Client.Height}}))
+                             {"width", x.OuterWidth()},
+                             {"height", x.OuterHeight()}}))
       << x;
   EXPECT_EQ(x.Client.Width, 640);
   EXPECT_EQ(x.Client.Height, 480);
 
-  // setSize moves and sizes the window in one step; the page reads the new bounds at once.
+  // setSize moves and sizes the window's frame in one step; the page reads the new bounds at
+  // once.
   r = app.Next(1);
   ASSERT_FALSE(r.is_null()) << "the page and the test are out of step";
   EXPECT_EQ(r["set"], true);
   EXPECT_EQ(r["size"], (json{{"top", 80}, {"left", 100}, {"width", 700}, {"height", 500}}));
   EXPECT_TRUE(app.WaitFacts(
       [](const TWindowFacts& f) {
-        return f.OuterLeft() == 100 && f.OuterTop() == 80 && f.Client.Width == 700 &&
-               f.Client.Height == 500;
+        return f.OuterLeft() == 100 && f.OuterTop() == 80 && f.OuterWidth() == 700 &&
+               f.OuterHeight() == 500;
       },
       x))
       << x;
@@ -269,7 +273,7 @@ TEST_F(RuntimeBridge, PageCallsEveryApplicationAndWindowFunction) {
   EXPECT_EQ(r["size"], (json{{"top", 80}, {"left", 100}, {"width", 720}, {"height", 500}}));
   EXPECT_TRUE(app.WaitFacts(
       [](const TWindowFacts& f) {
-        return f.OuterLeft() == 100 && f.Client.Width == 720 && f.Client.Height == 500;
+        return f.OuterLeft() == 100 && f.OuterWidth() == 720 && f.OuterHeight() == 500;
       },
       x))
       << x;
@@ -292,7 +296,7 @@ TEST_F(RuntimeBridge, PageCallsEveryApplicationAndWindowFunction) {
       {"maximized", [](const TWindowFacts& f) { return f.Maximized() && !f.Hidden(); }},
       {"normal",
        [](const TWindowFacts& f) {
-         return !f.Maximized() && !f.Hidden() && f.Client.Width == 720 && f.Client.Height == 500;
+         return !f.Maximized() && !f.Hidden() && f.OuterWidth() == 720 && f.OuterHeight() == 500;
        }},
       {"minimized", [](const TWindowFacts& f) { return f.Hidden(); }},
   };
@@ -536,8 +540,8 @@ TEST_F(RuntimeBridge, WindowBoundsAndUrlsBeyondWhatTheDisplayTakesAreClamped) {
     }
     EXPECT_TRUE(app.WaitFacts(
         [](const TWindowFacts& f) {
-          return f.Client.Width <= kScreenWidth && f.Client.Height <= kScreenHeight &&
-                 f.Client.Height >= 600;
+          return f.OuterWidth() <= kScreenWidth && f.OuterHeight() <= kScreenHeight &&
+                 f.OuterHeight() >= 600;
         },
         x))
         << x;
@@ -549,13 +553,120 @@ TEST_F(RuntimeBridge, WindowBoundsAndUrlsBeyondWhatTheDisplayTakesAreClamped) {
         [&](const TWindowFacts& f) {
           return r["size"] == json{{"top", f.OuterTop()},
                                    {"left", f.OuterLeft()},
-                                   {"width", f.Client.Width},
-                                   {"height", f.Client.Height}};
+                                   {"width", f.OuterWidth()},
+                                   {"height", f.OuterHeight()}};
         },
         x))
         << r << "\n"
         << x;
     EXPECT_TRUE(app.Process().Running());
+  }
+}
+
+// The page's bounds are those of the window's outer frame: the window manager's frame, or,
+// in a style, the title bar the window draws itself, without the invisible margins around
+// it. The bounds a page reads back and gives again leave the window where it is.
+TEST_F(RuntimeBridge, SizeAndPositionAreThoseOfTheOuterFrame) {
+  const struct {
+    const char* settings;
+    bool styled;
+  } rows[] = {{"", false}, {"Theme=Windows10 Dark\r\n", true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.styled ? "styled" : "window manager's frame");
+    apps_.clear();
+    TRunningApp& app = Start(Pack("geometry", row.settings));
+    TWindowFacts x;
+    ASSERT_FALSE(app.WaitStep(0, 90).is_null());
+    // The frame the page asks for, as the X server shows it.
+    const auto holdsAsked = [&](const TWindowFacts& f) {
+      if (!row.styled) {
+        return f.Framed() && f.OuterLeft() == 120 && f.OuterTop() == 90 && f.OuterWidth() == 720 &&
+               f.OuterHeight() == 520;
+      }
+      // No frame from the window manager; the window's own margins lie evenly around the
+      // frame asked for, whose top is the title bar.
+      const int left = 120 - f.Client.X, right = f.Client.X + f.Client.Width - 840;
+      const int top = 90 - f.Client.Y, bottom = f.Client.Y + f.Client.Height - 610;
+      return !f.Framed() && left >= 0 && left <= 32 && left == right && top >= 0 && top <= 32 &&
+             top == bottom;
+    };
+    json r = app.Next(1);
+    ASSERT_FALSE(r.is_null()) << "the page and the test are out of step";
+    EXPECT_EQ(r, (json{{"set", true},
+                       {"size", {{"top", 90}, {"left", 120}, {"width", 720}, {"height", 520}}}}));
+    EXPECT_TRUE(app.WaitFacts(holdsAsked, x)) << x;
+    const TGeometry before = x.Client;
+
+    r = app.Next(2);
+    ASSERT_FALSE(r.is_null()) << "the page and the test are out of step";
+    EXPECT_EQ(r["given"], (json{{"top", 90}, {"left", 120}, {"width", 720}, {"height", 520}}));
+    EXPECT_EQ(r["size"], r["given"]) << r;
+    x = app.Facts();
+    EXPECT_TRUE(holdsAsked(x)) << x;
+    EXPECT_EQ(x.Client.X, before.X);
+    EXPECT_EQ(x.Client.Y, before.Y);
+    EXPECT_EQ(x.Client.Width, before.Width);
+    EXPECT_EQ(x.Client.Height, before.Height);
+  }
+}
+
+// A window of fixed size (App/WindowBorder 1), started normal or maximized, is maximized,
+// restored and minimized as asked: while maximized it fills the screen, restored it has its
+// own fixed size again, and the page reads the state the window manager shows.
+TEST_F(RuntimeBridge, FixedBorderWindowIsMaximizedAndRestored) {
+  const auto fixedAt = [](const std::string& window, int width, int height) {
+    const std::string hints = Prop(window, "WM_NORMAL_HINTS");
+    const std::string size = std::to_string(width) + " by " + std::to_string(height);
+    return Has(hints, "minimum size: " + size) && Has(hints, "maximum size: " + size);
+  };
+  const auto normal = [&](TRunningApp& app, TWindowFacts& x) {
+    return app.WaitFacts(
+        [&](const TWindowFacts& f) {
+          return !f.Maximized() && !f.Hidden() && f.Client.Width == 800 && f.Client.Height == 600 &&
+                 fixedAt(app.Window(), 800, 600);
+        },
+        x, 20);
+  };
+  const auto maximized = [](const TWindowFacts& f) {
+    return f.Maximized() && !f.Hidden() && f.OuterWidth() == kScreenWidth &&
+           f.OuterHeight() == kScreenHeight;
+  };
+  for (const bool startMaximized : {false, true}) {
+    SCOPED_TRACE(startMaximized ? "started maximized" : "started normal");
+    apps_.clear();
+    TRunningApp& app =
+        Start(Pack("fixedState",
+                   startMaximized ? "WindowBorder=1\r\nWindowState=1\r\n" : "WindowBorder=1\r\n"));
+    TWindowFacts x;
+    json r = app.WaitStep(0, 90);
+    ASSERT_FALSE(r.is_null());
+    if (startMaximized) {
+      EXPECT_TRUE(app.WaitFacts(maximized, x, 20)) << x;
+    } else {
+      EXPECT_TRUE(normal(app, x)) << x;
+    }
+    EXPECT_EQ(r["state"], startMaximized ? "maximized" : "normal");
+
+    const struct {
+      const char* state;
+      std::function<bool(TWindowFacts&)> shows;
+    } steps[] = {
+        {"maximized", [&](TWindowFacts& f) { return app.WaitFacts(maximized, f, 20); }},
+        {"normal", [&](TWindowFacts& f) { return normal(app, f); }},
+        {"minimized",
+         [&](TWindowFacts& f) {
+           return app.WaitFacts([](const TWindowFacts& g) { return g.Hidden(); }, f, 20);
+         }},
+        {"normal", [&](TWindowFacts& f) { return normal(app, f); }},
+    };
+    int step = 1;
+    for (const auto& s : steps) {
+      r = app.Next(step++);
+      ASSERT_FALSE(r.is_null()) << "the page and the test are out of step";
+      EXPECT_EQ(r, (json{{"set", true}, {"state", s.state}})) << s.state;
+      EXPECT_TRUE(s.shows(x)) << s.state << ": " << x << "\n"
+                              << Prop(app.Window(), "WM_NORMAL_HINTS");
+    }
   }
 }
 
@@ -604,9 +715,11 @@ TEST_F(RuntimeBridge, MalformedMessagesDoNotBreakLaterCalls) {
   TRunningApp& app = Start(Pack("malformed"));
   const json r = app.WaitStep(0);
   // Only the requests that can be read are answered; an argument that cannot be read as
-  // text may be refused with a message.
+  // text may be refused with a message. A uuid with a quote, a backslash and a line break
+  // comes back escaped, so the reply is still JSON and reaches the page.
   json expected = {{"raw-id-as-text", {{"success", true}, {"result", "2025.20"}}},
-                   {"raw-id-as-hex", {{"success", true}, {"result", "2025.20"}}}};
+                   {"raw-id-as-hex", {{"success", true}, {"result", "2025.20"}}},
+                   {"raw-\"quoted\\uuid\n", {{"success", true}, {"result", "2025.20"}}}};
   json replies = r["replies"];
   if (replies.contains("raw-object-argument")) {
     EXPECT_EQ(replies["raw-object-argument"]["success"], false) << r;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -164,6 +165,16 @@ std::string Trimmed(std::string text) {
   return text;
 }
 
+// The background of the fixture page.
+const std::string kPageColour = "#C81E64";
+
+// Whether the page has the size `page` (a switch between the window manager's frame and the
+// window's own title bar may leave the window's own borders on it: a few pixels).
+bool PageSizeKept(const json& size, const json& page) {
+  return std::abs(size.value("width", 0) - page.value("width", 0)) <= 4 &&
+         std::abs(size.value("height", 0) - page.value("height", 0)) <= 4;
+}
+
 class Styles : public StartupUi {
  protected:
   void SetUp() override {
@@ -230,6 +241,19 @@ class Styles : public StartupUi {
   // The main window of a process; looked up anew, since a new title bar makes a new one.
   std::string MainWindow(pid_t pid) { return WaitWindow("kru-test .*", pid, 90); }
 
+  // Whether the middle of the window shows the page (the fixture page is all kPageColour):
+  // a window made anew for another title bar must show its page again, at its size.
+  bool PageShown(pid_t pid, std::vector<std::string>& seen) {
+    return WaitUntil(
+        [&] {
+          const std::string w = MainWindow(pid);
+          const TGeometry box = Geometry(w);
+          seen = WindowPixels(w, 20, box.Height / 3, box.Width - 40, box.Height / 3);
+          return Share(seen, kPageColour) > 0.9;
+        },
+        20);
+  }
+
   // Whether the top rows of the window are drawn mostly in `colour`: its own title bar.
   bool TitleBarIs(pid_t pid, const std::string& colour, std::vector<std::string>& seen) {
     return WaitUntil(
@@ -264,22 +288,45 @@ TEST_F(Styles, PageListsSwitchesAndFollowsTheStyles) {
     {"answer": false, "theme": "Windows10 Dark"}, {"answer": false, "theme": "Windows10 Dark"},
     {"answer": false, "theme": "Windows10 Dark"}, {"answer": true, "theme": "Windows"},
     {"answer": false, "theme": "Windows10 Blue"}, {"answer": true, "theme": "Windows10 Blue"}])");
-  EXPECT_EQ(r, expected);
+  EXPECT_EQ(r["cases"], expected);
+  // The page's size before the switches, which every switch keeps.
+  const json page = r["before"];
+  EXPECT_GT(page.value("width", 0), 600) << page;
+  EXPECT_GT(page.value("height", 0), 400) << page;
+  EXPECT_TRUE(PageSizeKept(r["page"], page)) << r["page"] << " after, before " << page;
   // The window now draws its own title bar in the style's colour.
   std::vector<std::string> seen;
   EXPECT_TRUE(TitleBarIs(p.Pid(), PaletteOf("Windows10 Blue", &TStylePalette::Title), seen))
       << (seen.empty() ? "no pixels" : seen.front());
 
-  // A dark style makes the page dark.
+  EXPECT_TRUE(PageShown(p.Pid(), seen)) << (seen.empty() ? "no pixels" : seen.front());
+
+  // A dark style makes the page dark. After each switch the page keeps its size and shows.
   r = Next(p.Pid(), 2);
-  EXPECT_EQ(r, (json{{"set", true}, {"dark", true}}));
+  EXPECT_EQ(r["set"], true);
+  EXPECT_EQ(r["dark"], true);
+  EXPECT_TRUE(PageSizeKept(r["page"], page)) << r["page"] << " after, before " << page;
   EXPECT_TRUE(TitleBarIs(p.Pid(), PaletteOf("Windows10 Dark", &TStylePalette::Title), seen))
       << (seen.empty() ? "no pixels" : seen.front());
+  EXPECT_TRUE(PageShown(p.Pid(), seen)) << (seen.empty() ? "no pixels" : seen.front());
+
+  // A light style.
+  r = Next(p.Pid(), 3);
+  EXPECT_EQ(r["set"], true);
+  EXPECT_EQ(r["dark"], false);
+  EXPECT_TRUE(PageSizeKept(r["page"], page)) << r["page"] << " after, before " << page;
+  EXPECT_TRUE(TitleBarIs(p.Pid(), PaletteOf("Light", &TStylePalette::Title), seen))
+      << (seen.empty() ? "no pixels" : seen.front());
+  EXPECT_TRUE(PageShown(p.Pid(), seen)) << (seen.empty() ? "no pixels" : seen.front());
 
   // Back to the system style: the system's preference and the window manager's frame.
-  r = Next(p.Pid(), 3);
-  EXPECT_EQ(r, (json{{"set", true}, {"dark", false}, {"theme", "Windows"}}));
+  r = Next(p.Pid(), 4);
+  EXPECT_EQ(r["set"], true);
+  EXPECT_EQ(r["dark"], false);
+  EXPECT_EQ(r["theme"], "Windows");
+  EXPECT_TRUE(PageSizeKept(r["page"], page)) << r["page"] << " after, before " << page;
   EXPECT_TRUE(WaitUntil([&] { return FrameExtents(MainWindow(p.Pid()))[2] > 0; }, 20));
+  EXPECT_TRUE(PageShown(p.Pid(), seen)) << (seen.empty() ? "no pixels" : seen.front());
   EXPECT_TRUE(p.Running());
 }
 

@@ -136,6 +136,16 @@ TEST_F(Ui, FormGeometryStateAndRecreationAsTheWindowManagerReports) {
   form.SetPosition(TPosition::poDesigned);
   form.SetBounds(100, 120, 400, 300);
   form.Show();
+  // Before the first showing the frame is not known: the size is the window's own. Then the
+  // bounds are those of the outer frame, as set and as read back.
+  ASSERT_TRUE(Spin([&] {
+    int w = 0, h = 0;
+    gtk_window_get_size(form.Handle(), &w, &h);
+    return form.Left() == 100 && form.Top() == 120 && w == 400 && h == 300 && form.Width() > 400 &&
+           form.Height() > 300;
+  })) << form.Left()
+      << "," << form.Top() << " " << form.Width() << "x" << form.Height();
+  form.SetBounds(100, 120, 400, 300);
   ASSERT_TRUE(Spin([&] {
     return form.Left() == 100 && form.Top() == 120 && form.Width() == 400 && form.Height() == 300;
   })) << form.Left()

@@ -293,7 +293,9 @@ bool TSqliteRegistryStore::DeleteKey(std::string_view key) {
   if (!path || path->IsRoot()) return false;
   return Guarded([&](TSqliteDatabase& db) {
     const std::string fold = path->Fold();
-    const auto [low, high] = DescendantRange(fold);
+    const auto range = DescendantRange(fold);
+    const std::string& low = range.first;
+    const std::string& high = range.second;
     bool existed = false;
     InWriteTransaction(db, [&] {
       existed = db.Use("DELETE FROM registry_keys WHERE fold = ?1 OR (fold >= ?2 AND fold < ?3)")

@@ -15,6 +15,7 @@ TBrowserArea::TBrowserArea(TEvents events) : events_(std::move(events)) {
   g_signal_connect(widget_, "size-allocate", G_CALLBACK(OnSizeAllocate), this);
   g_signal_connect(widget_, "notify::visible", G_CALLBACK(OnVisibilityChanged), this);
   g_signal_connect(widget_, "hierarchy-changed", G_CALLBACK(OnHierarchyChanged), this);
+  g_signal_connect(widget_, "map", G_CALLBACK(OnMap), nullptr);
 }
 
 TBrowserArea::~TBrowserArea() {
@@ -61,6 +62,13 @@ bool TBrowserArea::ActivateWindowShortcut(unsigned keyval, bool shift, bool cont
 void TBrowserArea::OnSizeAllocate(GtkWidget*, void*, void* self) {
   auto* area = static_cast<TBrowserArea*>(self);
   if (area->events_.Resized) area->events_.Resized();
+}
+
+// A window made anew (another title bar) lays out the area before the area is realized, when
+// the view inside cannot take its bounds yet; laying it out once more when it is mapped gives
+// the view its size back.
+void TBrowserArea::OnMap(GtkWidget* widget, void*) {
+  gtk_widget_queue_resize(widget);
 }
 
 void TBrowserArea::OnVisibilityChanged(GtkWidget* widget, void*, void* self) {

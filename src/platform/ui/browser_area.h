@@ -36,6 +36,7 @@ class TBrowserArea {
 
  private:
   static void OnSizeAllocate(GtkWidget*, void* rectangle, void* self);
+  static void OnMap(GtkWidget* widget, void*);
   static void OnVisibilityChanged(GtkWidget* widget, void* changedProperty, void* self);
   static int OnToplevelStateEvent(GtkWidget*, void* event, void* self);
   static void OnHierarchyChanged(GtkWidget* widget, GtkWidget* previous, void* self);

@@ -19,6 +19,7 @@ TCustomForm::TCustomForm() {
   gtk_window_set_default_size(window_, width_, height_);
   g_signal_connect(window_, "realize", G_CALLBACK(OnRealize), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(OnDeleteEvent), this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(OnWindowStateEvent), this);
 }
 
 TCustomForm::~TCustomForm() {
@@ -51,32 +52,65 @@ void TCustomForm::SetCaption(const std::string& caption) {
   gtk_window_set_title(window_, FitWindowTitle(caption).c_str());
 }
 
+gboolean TCustomForm::OnWindowStateEvent(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+  auto* form = static_cast<TCustomForm*>(self);
+  if (form->size_lifted_ && (event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED)) {
+    if (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) {
+      form->lifted_maximized_ = true;
+    } else if (form->lifted_maximized_) {
+      // Restored, by us or through the window manager: the size is fixed again.
+      form->RestoreFixedSize();
+    }
+  }
+  return FALSE;
+}
+
+void TCustomForm::MeasureFrame() const {
+  if (!Visible() || !HandleAllocated()) return;
+  GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window_));
+  // The window manager's frame: what its frame window adds to ours (nothing when the window
+  // draws its own title bar; the invisible margins around that are ours, not the frame's).
+  GdkRectangle frame;
+  gdk_window_get_frame_extents(native, &frame);
+  int w = frame.width - gdk_window_get_width(native);
+  int h = frame.height - gdk_window_get_height(native);
+  // A title bar the window draws is outside the size the toolkit gives the window.
+  GtkWidget* bar = gtk_window_get_titlebar(window_);
+  if (bar != nullptr && gtk_widget_is_drawable(bar)) h += gtk_widget_get_allocated_height(bar);
+  frame_w_ = std::max(0, w);
+  frame_h_ = std::max(0, h);
+}
+
 int TCustomForm::Left() const {
   if (!Visible()) return left_;
-  GdkRectangle frame;
-  gdk_window_get_frame_extents(gtk_widget_get_window(GTK_WIDGET(window_)), &frame);
-  return frame.x;
+  // Where the frame begins: the window manager's frame, or the visible edge of a window
+  // that draws its own title bar.
+  int x = 0, y = 0;
+  gtk_window_get_position(window_, &x, &y);
+  return x;
 }
 
 int TCustomForm::Top() const {
   if (!Visible()) return top_;
-  GdkRectangle frame;
-  gdk_window_get_frame_extents(gtk_widget_get_window(GTK_WIDGET(window_)), &frame);
-  return frame.y;
+  int x = 0, y = 0;
+  gtk_window_get_position(window_, &x, &y);
+  return y;
 }
 
 int TCustomForm::Width() const {
-  if (!Visible()) return width_;
+  MeasureFrame();
+  if (!Visible()) return width_ + frame_w_;
   int w = 0, h = 0;
   gtk_window_get_size(window_, &w, &h);
-  return w;
+  return w + frame_w_;
 }
 
 int TCustomForm::Height() const {
-  if (!Visible()) return height_;
+  MeasureFrame();
+  if (!Visible()) return height_ + frame_h_;
   int w = 0, h = 0;
   gtk_window_get_size(window_, &w, &h);
-  return h;
+  return h + frame_h_;
 }
 
 int TCustomForm::ClientWidth() const {
@@ -91,10 +125,11 @@ int TCustomForm::ClientHeight() const {
 
 void TCustomForm::SetBounds(int left, int top, int width, int height) {
   FitWindowBounds(left, top, width, height);
+  MeasureFrame();
   left_ = left;
   top_ = top;
-  width_ = width;
-  height_ = height;
+  width_ = std::max(1, width - frame_w_);
+  height_ = std::max(1, height - frame_h_);
   gtk_window_set_default_size(window_, width_, height_);
   gtk_window_resize(window_, width_, height_);
   // Before the first showing, the placement decides where the window goes.
@@ -235,7 +270,7 @@ void TCustomForm::ApplyBorderStyle() {
   // when the window is mapped next.
   gtk_window_set_type_hint(window_, hint);
   gtk_window_set_decorated(window_, decorated);
-  gtk_window_set_resizable(window_, resizable);
+  gtk_window_set_resizable(window_, resizable || size_lifted_);
   PrepareWindowForStyle(window_);
 }
 
@@ -247,12 +282,7 @@ void TCustomForm::ApplyBorderStyle() {
 void TCustomForm::RecreateWindow() {
   const bool visible = Visible();
   const TWindowState state = WindowState();
-  if (visible) {
-    left_ = Left();
-    top_ = Top();
-    width_ = Width();
-    height_ = Height();
-  }
+  if (visible) RememberBounds();
   gtk_widget_hide(GTK_WIDGET(window_));
   ApplyBorderStyle();
   gtk_window_set_default_size(window_, width_, height_);
@@ -267,6 +297,13 @@ void TCustomForm::RecreateWindow() {
   }
 }
 
+void TCustomForm::RememberBounds() {
+  MeasureFrame();
+  left_ = Left();
+  top_ = Top();
+  gtk_window_get_size(window_, &width_, &height_);
+}
+
 TWindowState TCustomForm::WindowState() const {
   if (!Visible() || !HandleAllocated()) return wanted_state_;
   const GdkWindowState state = gdk_window_get_state(gtk_widget_get_window(GTK_WIDGET(window_)));
@@ -275,14 +312,40 @@ TWindowState TCustomForm::WindowState() const {
   return TWindowState::wsNormal;
 }
 
+bool TCustomForm::FixedSize() const {
+  switch (border_style_) {
+    case TFormBorderStyle::bsSingle:
+    case TFormBorderStyle::bsDialog:
+    case TFormBorderStyle::bsToolWindow:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A window whose smallest and largest sizes are one cannot be maximized by the window
+// manager; while maximized such a window takes any size, and its own size again after.
+void TCustomForm::RestoreFixedSize() {
+  size_lifted_ = false;
+  lifted_maximized_ = false;
+  gtk_window_set_resizable(window_, !FixedSize());
+}
+
 void TCustomForm::SetWindowState(TWindowState state) {
   wanted_state_ = state;
   switch (state) {
     case TWindowState::wsNormal:
       gtk_window_deiconify(window_);
       gtk_window_unmaximize(window_);
+      if (size_lifted_ && !lifted_maximized_) RestoreFixedSize();
       break;
     case TWindowState::wsMaximized:
+      if (FixedSize() && !size_lifted_) {
+        size_lifted_ = true;
+        gtk_window_set_resizable(window_, TRUE);
+        // The window manager must know the new limits before it is asked to maximize.
+        if (Visible()) gtk_container_check_resize(GTK_CONTAINER(window_));
+      }
       gtk_window_deiconify(window_);
       gtk_window_maximize(window_);
       break;
@@ -330,12 +393,7 @@ void TCustomForm::Show() {
 }
 
 void TCustomForm::Hide() {
-  if (Visible()) {
-    left_ = Left();
-    top_ = Top();
-    width_ = Width();
-    height_ = Height();
-  }
+  if (Visible()) RememberBounds();
   gtk_widget_hide(GTK_WIDGET(window_));
 }
 

@@ -37,10 +37,12 @@ class TCustomForm {
   // A caption longer than the display takes is shortened (FitWindowTitle).
   void SetCaption(const std::string& caption);
 
-  // Left/Top: the outer top-left corner (window manager frame included), in root
-  // coordinates. Width/Height: the size of the window itself (without the window
-  // manager's frame). ClientWidth/ClientHeight: the size of ClientArea(). SetBounds
-  // keeps within what the display takes (FitWindowBounds).
+  // Left/Top/Width/Height: the outer frame, in root coordinates: the window manager's
+  // frame included, or the title bar the window draws itself while a style is active (its
+  // invisible shadow margins excluded). SetBounds sets the same frame, so the bounds read
+  // back are the bounds given. Until the window was first shown its frame is not known and
+  // the size given is the window's own. ClientWidth/ClientHeight: the size of ClientArea().
+  // SetBounds keeps within what the display takes (FitWindowBounds).
   int Left() const;
   int Top() const;
   int Width() const;
@@ -98,10 +100,18 @@ class TCustomForm {
  private:
   static void OnRealize(GtkWidget*, gpointer self);
   static gboolean OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean OnWindowStateEvent(GtkWidget*, GdkEventWindowState* event, gpointer self);
+  // How much the outer frame adds to the size the toolkit gives the window; measured while
+  // the window is on screen, the last measure otherwise.
+  void MeasureFrame() const;
+  bool FixedSize() const;
+  void RestoreFixedSize();
   void ApplyBorderStyle();
   void ApplyConstraints();
   void ApplyPlacement();
   void RecreateWindow();
+  // Keeps the place and size on screen for the time the window is off screen.
+  void RememberBounds();
   bool CloseQueryPasses();
 
   GtkWindow* window_ = nullptr;
@@ -111,7 +121,12 @@ class TCustomForm {
   TFormStyle form_style_ = TFormStyle::fsNormal;
   TPosition position_ = TPosition::poDesigned;
   TWindowState wanted_state_ = TWindowState::wsNormal;
+  // The size the toolkit gives the window (frame not included) and the frame's share.
   int left_ = 0, top_ = 0, width_ = 320, height_ = 240;
+  mutable int frame_w_ = 0, frame_h_ = 0;
+  // A window of fixed size may still be maximized: its size limits are lifted meanwhile.
+  bool size_lifted_ = false;
+  bool lifted_maximized_ = false;
   int max_w_ = 0, max_h_ = 0, min_w_ = 0, min_h_ = 0;
   bool shown_once_ = false;
   int modal_result_ = mrNone;

@@ -47,6 +47,13 @@ void SwapTitleBar(GtkWindow* window, GtkWidget* titleBar) {
   int x = 0, y = 0, width = 0, height = 0;
   gtk_window_get_position(window, &x, &y);
   gtk_window_get_size(window, &width, &height);
+  // The size the toolkit reports for a window with its own title bar holds the borders the
+  // style draws around it; the content keeps its own size across the change.
+  if (GtkWidget* content = gtk_bin_get_child(GTK_BIN(window));
+      content != nullptr && gtk_widget_get_mapped(content)) {
+    width = gtk_widget_get_allocated_width(content);
+    height = gtk_widget_get_allocated_height(content);
+  }
   gtk_widget_hide(widget);
   gtk_widget_unrealize(widget);
   gtk_window_set_titlebar(window, titleBar);

@@ -1,6 +1,8 @@
 #include "shared/exe_resources/icon_file.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "shared/exe_resources/byte_view.h"
 
@@ -17,11 +19,19 @@ bool IsValidIconFile(std::span<const std::uint8_t> file) {
   if (file[0] == 'M' && file[1] == 'Z') return false;
   const std::uint64_t count = view.U16(4);
   if (view.Size() < kHeaderSize + kEntrySize * count) return false;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;  // [offset, end) of each image
   for (std::uint64_t i = 0; i < count; ++i) {
     const std::uint64_t entry = kHeaderSize + kEntrySize * i;
     const std::uint64_t size = view.U32(entry + 8);
     const std::uint64_t offset = view.U32(entry + 12);
     if (offset + size > 0xFFFFFFFFu || offset + size > view.Size()) return false;
+    if (size > 0) ranges.emplace_back(offset, offset + size);
+  }
+  // Entries that share bytes would hand the same bytes out again per entry: a small file could
+  // then ask for many times its size.
+  std::sort(ranges.begin(), ranges.end());
+  for (std::size_t i = 1; i < ranges.size(); ++i) {
+    if (ranges[i].first < ranges[i - 1].second) return false;
   }
   return true;
 }

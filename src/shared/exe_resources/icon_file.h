@@ -17,8 +17,8 @@ struct TIconImage {
 };
 
 // False for fewer than 6 bytes, for an executable ("MZ"), for a directory longer than the
-// file, and for an image that overflows 32 bits or ends beyond the file. Reserved and type
-// are not examined.
+// file, for an image that overflows 32 bits or ends beyond the file, and for images that
+// overlap or repeat one another (empty images excepted). Reserved and type are not examined.
 bool IsValidIconFile(std::span<const std::uint8_t> file);
 
 // The images of a file that IsValidIconFile accepts (the spans point into `file`).

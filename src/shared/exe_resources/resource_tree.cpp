@@ -21,7 +21,7 @@ char16_t AsciiUpper(char16_t c) {
 class TTreeReader {
  public:
   TTreeReader(std::span<const std::uint8_t> file, const TPeImage& image, std::uint32_t rootRva)
-      : FView(file), FImage(image), FRootRva(rootRva) {
+      : FView(file), FImage(image) {
     const auto section = image.SectionOf(rootRva);
     if (!section) throw EMalformed("resource directory outside every section");
     const TPeSection& s = image.Sections()[*section];
@@ -100,7 +100,6 @@ class TTreeReader {
 
   TByteView FView;
   const TPeImage& FImage;
-  std::uint32_t FRootRva;
   TByteView FDirectory{{}};
   std::set<std::uint32_t> FOpen;
   std::uint64_t FDataBudget = 0;

@@ -77,6 +77,14 @@
     return { size: size };
   }
 
+  function laterState(args) {
+    return async function () {
+      var set = await value(kru.window.setState(args));
+      await new Promise(function (r) { setTimeout(r, 3000); });
+      return { set: set, state: await value(kru.window.getState()) };
+    };
+  }
+
   async function waitFor(check, ms) {
     var end = Date.now() + ms;
     while (!check() && Date.now() < end) {
@@ -290,6 +298,38 @@
     ],
 
 
+    // setSize and getSize on the window's outer frame: a new frame, then the frame read back
+    // and given again, which must leave the window where it is.
+    geometry: [
+      async function () {
+        return { size: await value(kru.window.getSize()) };
+      },
+      async function () {
+        var set = await value(kru.window.setSize({ left: 120, top: 90, width: 720, height: 520 }));
+        return { set: set, size: await value(kru.window.getSize()) };
+      },
+      async function () {
+        var given = await value(kru.window.getSize());
+        var set = await value(kru.window.setSize(given));
+        var r = await settledSize();
+        r.given = given;
+        r.set = set;
+        return r;
+      }
+    ],
+
+    // The states of a window of fixed size, each read back once the window manager had time
+    // to show it (longer than the read-back reports a request).
+    fixedState: [
+      async function () {
+        return { state: await value(kru.window.getState()) };
+      },
+      laterState({ state: "maximized" }),
+      laterState({ state: "normal" }),
+      laterState({ state: "minimized" }),
+      laterState({ state: "normal" })
+    ],
+
     closeDefault: [
       async function () {
         return "ready";
@@ -337,7 +377,8 @@
           { id: 10001, uuid: "raw-data-not-object", data: 5 },
           { id: 60006, uuid: "raw-object-argument", data: { title: { a: 1 } } },
           { id: "10001", uuid: "raw-id-as-text", data: {} },
-          { id: " 0x2711", uuid: "raw-id-as-hex", data: {} }
+          { id: " 0x2711", uuid: "raw-id-as-hex", data: {} },
+          { id: 10001, uuid: "raw-\"quoted\\uuid\n", data: {} }
         ];
         messages.forEach(function (m) { webview.postMessage(m); });
         var hellos = await Promise.all([kru.hello(), kru.hello(), kru.isRuntime()]);

@@ -35,6 +35,22 @@
     }
   }
 
+  var firstPage = null;
+
+  function pageSize() {
+    return { width: window.innerWidth, height: window.innerHeight };
+  }
+
+  // The page's size once it is that of the start again, or after ten seconds: a switch
+  // between the window manager's frame and the window's own title bar makes the window anew.
+  async function pageSizeBack() {
+    var end = Date.now() + 10000;
+    while (JSON.stringify(pageSize()) !== JSON.stringify(firstPage) && Date.now() < end) {
+      await new Promise(function (r) { setTimeout(r, 100); });
+    }
+    return pageSize();
+  }
+
   // Switches and reads back the active style.
   async function setCase(args) {
     return { answer: await answer(kru.themes.setTheme(args)), theme: await kru.themes.getTheme() };
@@ -45,21 +61,30 @@
       return { theme: await kru.themes.getTheme(), themes: await kru.themes.getThemes(), dark: dark() };
     },
     async function () {
+      // The page's size before the first switch, once loading is over.
+      firstPage = pageSize();
       var cases = [
         { name: "windows10 dark" }, { name: "Windows10 Dark" }, { name: "No Such Style" },
         { name: "" }, {}, { name: "Windows" }, { name: "WINDOWS10 BLUE" }, { name: "Windows10 Blue" }
       ];
       var results = [];
       for (var i = 0; i < cases.length; i++) results.push(await setCase(cases[i]));
-      return results;
+      return { cases: results, before: firstPage, page: await pageSizeBack() };
     },
     async function () {
       var set = await kru.themes.setTheme({ name: "Windows10 Dark" });
-      return { set: set, dark: await darkBecomes(true) };
+      return { set: set, dark: await darkBecomes(true), page: await pageSizeBack() };
+    },
+    async function () {
+      var set = await kru.themes.setTheme({ name: "Light" });
+      return { set: set, dark: await darkBecomes(false), page: await pageSizeBack() };
     },
     async function () {
       var set = await kru.themes.setTheme({ name: "Windows" });
-      return { set: set, dark: await darkBecomes(false), theme: await kru.themes.getTheme() };
+      return {
+        set: set, dark: await darkBecomes(false), theme: await kru.themes.getTheme(),
+        page: await pageSizeBack()
+      };
     }
   ];
 
