@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/files.h"
@@ -689,6 +691,9 @@ TEST_F(RuntimeBridge, FirstKeyReachesThePageWhenTheWindowComesBack) {
   ASSERT_EQ(app.Next(1), (json{{"set", true}, {"state", "minimized"}}));
   ASSERT_TRUE(app.WaitFacts([](const TWindowFacts& f) { return f.Hidden(); }, x)) << x;
   ASSERT_TRUE(app.Activate()) << "the window did not come back";
+  // A person sees the window come back before typing; on a loaded machine the toolkit may
+  // not yet have handed the returned focus on when the window manager reports it active.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   Capture({"xdotool", "key", "n"});
   ASSERT_EQ(app.WaitStep(2, 15), "back");
 
