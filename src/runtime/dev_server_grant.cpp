@@ -1,7 +1,5 @@
 #include "runtime/dev_server_grant.h"
 
-#include <glib.h>
-
 #include "platform/system/listening_sockets.h"
 #include "shared/bridge/browser_external_module.h"
 
@@ -10,13 +8,10 @@ namespace kru {
 TDevServerGrant::TDevServerGrant(const std::string& url, bool trustRemote, std::FILE* terminal)
     : FTerminal(terminal) {
   const std::string origin = UrlOrigin(url);
-  GUri* uri = origin.empty() ? nullptr : g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
-  if (uri == nullptr) return;
-  const std::string host = g_uri_get_host(uri);
-  const int port = g_uri_get_port(uri);
-  const bool https = g_ascii_strcasecmp(g_uri_get_scheme(uri), "https") == 0;
-  g_uri_unref(uri);
-  FPort = static_cast<std::uint16_t>(port > 0 ? port : https ? 443 : 80);
+  const TUrlEndpoint endpoint = UrlEndpoint(url);
+  if (endpoint.Host.empty()) return;
+  const std::string& host = endpoint.Host;
+  FPort = static_cast<std::uint16_t>(endpoint.Port);
   if (IsLoopbackHost(host)) {
     FOrigin = origin;
     FCheckOwner = true;

@@ -1,9 +1,8 @@
 #include "runtime/main_form.h"
 
-#include <glib.h>
-
 #include <utility>
 
+#include "platform/system/main_loop.h"
 #include "platform/ui/application.h"
 #include "platform/ui/window_icon.h"
 #include "runtime/dev_session.h"
@@ -98,12 +97,7 @@ void TMainForm::CreateBrowser() {
   FBrowserExternalModule->SetProjectINI(ProjectINI.get());
   FBrowserExternalModule->OnAppCloseRequest = [this](TBrowserExternalModule&) {
     // The module is still running its dispatcher: close once it has returned.
-    g_idle_add(
-        [](gpointer self) -> gboolean {
-          static_cast<TMainForm*>(self)->BrowserExternalModuleAppCloseRequest();
-          return G_SOURCE_REMOVE;
-        },
-        this);
+    RunWhenIdle([this] { BrowserExternalModuleAppCloseRequest(); });
   };
 
   ExecuteScriptInPage = [this](const std::string& script) {
@@ -153,18 +147,15 @@ void TMainForm::DoCloseQuery(bool& canClose) {
 // closes.
 void TMainForm::AskPageToClose() {
   if (PingTopDocument) {
-    if (FCloseQueryTimer == 0) {
-      FCloseQueryTimer = g_timeout_add(
-          kCloseQueryAnswerMs,
-          [](gpointer self) -> gboolean {
-            auto* form = static_cast<TMainForm*>(self);
-            form->FCloseQueryTimer = 0;
-            form->CloseUnanswered();
-            return G_SOURCE_REMOVE;
-          },
-          this);
-    }
     std::weak_ptr<TMainForm*> weak = FSelf;
+    if (FCloseQueryTimer == 0) {
+      FCloseQueryTimer = RunAfter(kCloseQueryAnswerMs, [weak] {
+        if (const auto self = weak.lock()) {
+          (*self)->FCloseQueryTimer = 0;
+          (*self)->CloseUnanswered();
+        }
+      });
+    }
     PingTopDocument([weak](bool ran) {
       const auto self = weak.lock();
       if (!self) return;
@@ -172,14 +163,9 @@ void TMainForm::AskPageToClose() {
         (*self)->StopCloseQueryTimer();
       } else {
         // Idle: the answer may come while the engine is still inside its own call.
-        g_idle_add(
-            [](gpointer data) -> gboolean {
-              std::unique_ptr<std::weak_ptr<TMainForm*>> form(
-                  static_cast<std::weak_ptr<TMainForm*>*>(data));
-              if (const auto alive = form->lock()) (*alive)->CloseUnanswered();
-              return G_SOURCE_REMOVE;
-            },
-            new std::weak_ptr<TMainForm*>(self));
+        RunWhenIdle([weak] {
+          if (const auto alive = weak.lock()) (*alive)->CloseUnanswered();
+        });
       }
     });
   }
@@ -194,7 +180,7 @@ void TMainForm::CloseUnanswered() {
 }
 
 void TMainForm::StopCloseQueryTimer() {
-  if (FCloseQueryTimer != 0) g_source_remove(std::exchange(FCloseQueryTimer, 0));
+  CancelRunAfter(std::exchange(FCloseQueryTimer, 0));
 }
 
 void TMainForm::DoClose() {

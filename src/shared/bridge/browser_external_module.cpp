@@ -80,6 +80,18 @@ std::string UrlOrigin(std::string_view url) {
   return origin;
 }
 
+TUrlEndpoint UrlEndpoint(std::string_view url) {
+  if (UrlOrigin(url).empty()) return {};
+  const std::string text(url);
+  GUri* uri = g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (uri == nullptr) return {};
+  const int port = g_uri_get_port(uri);
+  const bool https = g_ascii_strcasecmp(g_uri_get_scheme(uri), "https") == 0;
+  TUrlEndpoint endpoint{g_uri_get_host(uri), port > 0 ? port : https ? 443 : 80};
+  g_uri_unref(uri);
+  return endpoint;
+}
+
 // The table is merged here at the latest, so a build whose groups clash
 // fails when its first module starts, not at some later call.
 TBrowserExternalModule::TBrowserExternalModule()

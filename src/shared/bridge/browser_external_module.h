@@ -174,4 +174,12 @@ class TBrowserExternalModule {
 // port; empty for any other URL and for URLs with a user part.
 std::string UrlOrigin(std::string_view url);
 
+// The host (as the URL writes it, without brackets) and port (the scheme's default when
+// the URL names none) of an http(s) URL that has an origin; host empty otherwise.
+struct TUrlEndpoint {
+  std::string Host;
+  int Port = 0;
+};
+TUrlEndpoint UrlEndpoint(std::string_view url);
+
 }  // namespace kru
