@@ -136,8 +136,11 @@ class TRunningApp {
     return !w.empty() && WaitUntil(
                              [&] {
                                Capture({"xdotool", "windowactivate", "--sync", w});
+                               // The window manager can name the window active before the
+                               // X server has moved the keyboard focus to it.
                                return Has(Capture({"xwininfo", "-id", w}), "IsViewable") &&
-                                      Trimmed(Capture({"xdotool", "getactivewindow"})) == w;
+                                      Trimmed(Capture({"xdotool", "getactivewindow"})) == w &&
+                                      Trimmed(Capture({"xdotool", "getwindowfocus"})) == w;
                              },
                              15);
   }
