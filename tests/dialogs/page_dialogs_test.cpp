@@ -20,14 +20,15 @@ using nlohmann::json;
 
 class PageDialogs : public StartupUi {
  protected:
-  std::string PackPage() {
+  std::string PackPage(const std::string& page = "index.html",
+                       const std::string& script = "steps.js") {
     const std::string app = KRU_FIXTURE_APP_DIR;
     return Package(
         "[App]\nID=kru.test.dialogs\nName=Dialog Fixture App\nDirName=site\n"
         "DynamicAppTitle=1\nWidth=480\nHeight=360\n",
         {{"WebView2LoaderWin64.dll", KRU_LOADER_PATH},
-         {"site/index.html", app + "/index.html"},
-         {"site/steps.js", app + "/steps.js"}});
+         {"site/index.html", app + "/" + page},
+         {"site/" + script, app + "/" + script}});
   }
 };
 
@@ -73,6 +74,61 @@ TEST_F(PageDialogs, OpenTitledWithTheAppNameAndAnswerWithKeys) {
       EXPECT_EQ(json::parse(caption.substr(prefix.size()), nullptr, false), row.result);
     }
     EXPECT_TRUE(WaitNoWindow("Dialog Fixture App", p.Pid(), 20));
+    ++step;
+  }
+  EXPECT_TRUE(p.Running());
+}
+
+// kru.dialogs.message and kru.dialogs.confirm: native boxes modal to the window, titled with
+// the page's title or else the application's name, answered with keys.
+TEST_F(PageDialogs, MessageBoxesOfTheBridgeAreTitledAndAnswerWithKeys) {
+  TProcess& p = Start(PackPage("boxes.html", "boxes.js"));
+  const std::string w = WaitWindow("kru-test -1 null", p.Pid(), 90);
+  ASSERT_FALSE(w.empty());
+
+  const struct {
+    const char* box;
+    const char* title;  // nullptr: no box opens
+    const char* key;
+    json result;
+  } rows[] = {
+      {"message, no title", "Dialog Fixture App", "Return", true},
+      {"warning, own title, closed with Escape", "Careful", "Escape", true},
+      {"error", "Dialog Fixture App", "Return", true},
+      {"confirm, OK", "Dialog Fixture App", "Return", true},
+      {"confirm, own title, Cancel", "Discard", "Escape", false},
+      {"an unknown kind",
+       nullptr,
+       nullptr,
+       {{"rejected", "Unknown kind \"question\": use info, warning or error"}}},
+  };
+  int step = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.box);
+    Focus(w);
+    Capture({"xdotool", "mousemove", "--window", w, "100", "100", "click", "1"});
+    if (row.title != nullptr) {
+      const std::string box = WaitWindow(row.title, p.Pid(), 30);
+      ASSERT_FALSE(box.empty()) << "no box titled " << row.title;
+      EXPECT_NE(Prop(box, "WM_TRANSIENT_FOR").find("window id"), std::string::npos)
+          << "the box is not modal to the window";
+      Keys(box, {row.key});
+    }
+    const std::string prefix = "kru-test " + std::to_string(step) + " ";
+    std::string caption;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          caption = WindowName(w);
+          return caption.rfind(prefix, 0) == 0;
+        },
+        30))
+        << caption;
+    if (caption.rfind(prefix, 0) == 0) {
+      EXPECT_EQ(json::parse(caption.substr(prefix.size()), nullptr, false), row.result);
+    }
+    if (row.title != nullptr) {
+      EXPECT_TRUE(WaitNoWindow(row.title, p.Pid(), 20));
+    }
     ++step;
   }
   EXPECT_TRUE(p.Running());
