@@ -190,13 +190,27 @@ TEST_F(RuntimeWindows, TheWindowClosesWhenNoApplicationPageCanAnswer) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    PackAndStart();
+    // The window may follow links away from the application.
+    PackAndStart("AllowNavigateAway=1\r\n");
     c.LeaveThePage(*this);
     if (HasFatalFailure()) return;
     CloseBox();
     EXPECT_EQ(app_->WaitExit(60), 0) << "the window could not be closed";
     app_.reset();
   }
+}
+
+// A click on the application's own link to an outside page opens it in the user's browser, as a
+// link with a target does, and the application stays.
+TEST_F(RuntimeWindows, AnOutsideLinkOpensInTheBrowserAndTheApplicationStays) {
+  PackAndStart();
+  const std::string outside = server_->Origin() + "/outside.html";
+  EXPECT_TRUE(ClickUntil(40, 20, [&] {
+    return BrowserOpened().find(outside) != std::string::npos || Count("outside") > 0;
+  })) << "the click went nowhere";
+  EXPECT_EQ(BrowserOpened(), outside + "\n");
+  EXPECT_TRUE(AppAliveFor(8)) << "the application's page was replaced";
+  EXPECT_EQ(Count("outside"), 0u) << "the outside page replaced the application";
 }
 
 // A click in an embedded page of another site never replaces the application: its link to
