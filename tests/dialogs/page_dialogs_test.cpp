@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "shared/styles/style_palettes.h"
 #include "support/startup_fixture.h"
 
 namespace kru {
@@ -18,14 +22,34 @@ namespace {
 using namespace test;
 using nlohmann::json;
 
+// The share of a window's pixels in a rectangle that have `colour` ("#RRGGBB"), read from a
+// screenshot of the window.
+double ShareOf(const std::string& window, int x, int y, int width, int height, std::string colour) {
+  for (char& c : colour) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::istringstream lines(Capture({"import", "-window", window, "-crop",
+                                    std::to_string(width) + "x" + std::to_string(height) + "+" +
+                                        std::to_string(x) + "+" + std::to_string(y),
+                                    "+repage", "-depth", "8", "txt:-"}));
+  int all = 0, same = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    const auto hash = line.find('#');
+    if (hash == std::string::npos) continue;
+    ++all;
+    if (line.compare(hash, 7, colour) == 0) ++same;
+  }
+  return all == 0 ? 0 : double(same) / all;
+}
+
 class PageDialogs : public StartupUi {
  protected:
   std::string PackPage(const std::string& page = "index.html",
-                       const std::string& script = "steps.js") {
+                       const std::string& script = "steps.js", const std::string& more = "") {
     const std::string app = KRU_FIXTURE_APP_DIR;
     return Package(
         "[App]\nID=kru.test.dialogs\nName=Dialog Fixture App\nDirName=site\n"
-        "DynamicAppTitle=1\nWidth=480\nHeight=360\n",
+        "DynamicAppTitle=1\nWidth=480\nHeight=360\n" +
+            more,
         {{"WebView2LoaderWin64.dll", KRU_LOADER_PATH},
          {"site/index.html", app + "/" + page},
          {"site/" + script, app + "/" + script}});
@@ -132,6 +156,33 @@ TEST_F(PageDialogs, MessageBoxesOfTheBridgeAreTitledAndAnswerWithKeys) {
     ++step;
   }
   EXPECT_TRUE(p.Running());
+}
+
+// With a style active, a message box is drawn in it as the window is: its own title bar in the
+// style's title colour, its body in the style's window colour.
+TEST_F(PageDialogs, MessageBoxesTakeTheActiveStyle) {
+  const std::string style = "Windows10 Dark";
+  const TStylePalette* palette = FindStylePalette(style);
+  ASSERT_NE(palette, nullptr);
+  TProcess& p = Start(PackPage("boxes.html", "boxes.js", "Theme=" + style + "\n"));
+  const std::string w = WaitWindow("kru-test -1 null", p.Pid(), 90);
+  ASSERT_FALSE(w.empty());
+  Focus(w);
+  Capture({"xdotool", "mousemove", "--window", w, "100", "100", "click", "1"});
+  const std::string box = WaitWindow("Dialog Fixture App", p.Pid(), 30);
+  ASSERT_FALSE(box.empty());
+  const TGeometry size = Geometry(box);
+  double title = 0, body = 0;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        title = ShareOf(box, 8, 8, size.Width - 16, 6, palette->Title);
+        body = ShareOf(box, 0, 0, size.Width, size.Height, palette->Window);
+        return title > 0.5 && body > 0.15;
+      },
+      20))
+      << "title bar " << title << ", body " << body;
+  Keys(box, {"Return"});
+  EXPECT_FALSE(WaitWindow("kru-test 0 true", p.Pid(), 30).empty());
 }
 
 // A document of another origin shown in the view asks with its origin as the title, so it
