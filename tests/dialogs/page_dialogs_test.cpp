@@ -158,31 +158,45 @@ TEST_F(PageDialogs, MessageBoxesOfTheBridgeAreTitledAndAnswerWithKeys) {
   EXPECT_TRUE(p.Running());
 }
 
-// With a style active, a message box is drawn in it as the window is: its own title bar in the
-// style's title colour, its body in the style's window colour.
-TEST_F(PageDialogs, MessageBoxesTakeTheActiveStyle) {
+// With a style active, the bridge's message boxes and the page's own dialogs are drawn in it
+// as the window is: their own title bar in the style's title colour, their body in the style's
+// window colour.
+TEST_F(PageDialogs, MessageBoxesAndPageDialogsTakeTheActiveStyle) {
   const std::string style = "Windows10 Dark";
   const TStylePalette* palette = FindStylePalette(style);
   ASSERT_NE(palette, nullptr);
-  TProcess& p = Start(PackPage("boxes.html", "boxes.js", "Theme=" + style + "\n"));
-  const std::string w = WaitWindow("kru-test -1 null", p.Pid(), 90);
-  ASSERT_FALSE(w.empty());
-  Focus(w);
-  Capture({"xdotool", "mousemove", "--window", w, "100", "100", "click", "1"});
-  const std::string box = WaitWindow("Dialog Fixture App", p.Pid(), 30);
-  ASSERT_FALSE(box.empty());
-  const TGeometry size = Geometry(box);
-  double title = 0, body = 0;
-  EXPECT_TRUE(WaitUntil(
-      [&] {
-        title = ShareOf(box, 8, 8, size.Width - 16, 6, palette->Title);
-        body = ShareOf(box, 0, 0, size.Width, size.Height, palette->Window);
-        return title > 0.5 && body > 0.15;
-      },
-      20))
-      << "title bar " << title << ", body " << body;
-  Keys(box, {"Return"});
-  EXPECT_FALSE(WaitWindow("kru-test 0 true", p.Pid(), 30).empty());
+  const struct {
+    const char* dialog;
+    const char* page;
+    const char* script;
+    const char* answered;
+  } rows[] = {
+      {"kru.dialogs.message", "boxes.html", "boxes.js", "kru-test 0 true"},
+      {"confirm", "index.html", "steps.js", "kru-test 0 true"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.dialog);
+    TProcess& p = Start(PackPage(row.page, row.script, "Theme=" + style + "\n"));
+    const std::string w = WaitWindow("kru-test -1 null", p.Pid(), 90);
+    ASSERT_FALSE(w.empty());
+    Focus(w);
+    Capture({"xdotool", "mousemove", "--window", w, "100", "100", "click", "1"});
+    const std::string box = WaitWindow("Dialog Fixture App", p.Pid(), 30);
+    ASSERT_FALSE(box.empty());
+    const TGeometry size = Geometry(box);
+    double title = 0, body = 0;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          title = ShareOf(box, 8, 8, size.Width - 16, 6, palette->Title);
+          body = ShareOf(box, 0, 0, size.Width, size.Height, palette->Window);
+          return title > 0.5 && body > 0.15;
+        },
+        20))
+        << "title bar " << title << ", body " << body;
+    Keys(box, {"Return"});
+    EXPECT_FALSE(WaitWindow(row.answered, p.Pid(), 30).empty());
+    processes_.pop_back();
+  }
 }
 
 // A document of another origin shown in the view asks with its origin as the title, so it
