@@ -233,7 +233,11 @@ declare namespace Kru {
     exitFullscreen(): Promise<never>;
     /** The executable's full path followed by the command-line arguments. */
     getArgs(): Promise<string[]>;
-    /** Rejects with "Missing url" when url is empty. */
+    /**
+     * Shows the address in the window, an outside web page too (a link the person clicks to an
+     * outside page opens in their browser instead, unless App/AllowNavigateAway=1). Rejects
+     * with "Missing url" when url is empty.
+     */
     navigate(args: { url: TextArg }): Promise<true>;
   }
 
