@@ -1,7 +1,8 @@
 // Type declarations for window.kru, the Kestrune client library that the
 // runtime adds to every page of a packaged application.
 //
-// Every function returns a promise. It resolves with the runtime's result
+// Every function works the same in a packed application and under `kestrune run`
+// (with or without --url). Every function returns a promise. It resolves with the runtime's result
 // when the call succeeds and rejects with the result (usually a message
 // string) when it fails. Functions documented as "never settles" get no
 // answer at all: do not await them.
@@ -52,13 +53,12 @@ declare namespace Kru {
   interface System {
     /**
      * Ends the user's session without asking (systemd-logind TerminateSession of the current
-     * session). Rejects with the error's text when logind is missing or refuses. Packaged
-     * runtime only: elsewhere a message box shows and the promise never settles.
+     * session). Rejects with the error's text when logind is missing or refuses.
      */
     logoff(): Promise<true>;
-    /** Restarts the computer without asking (logind Reboot). Rejects as logoff. Packaged runtime only. */
+    /** Restarts the computer without asking (logind Reboot). Rejects as logoff. */
     reboot(): Promise<true>;
-    /** Turns the computer off without asking (logind PowerOff). Rejects as logoff. Packaged runtime only. */
+    /** Turns the computer off without asking (logind PowerOff). Rejects as logoff. */
     shutdown(): Promise<true>;
     /**
      * The hardware addresses of the network interfaces, e.g. "E,00:1A:2B:3C:4D:5E": E Ethernet,
@@ -132,6 +132,18 @@ declare namespace Kru {
     }): Promise<string>;
     /** An existing folder, with a trailing "/", or "" when cancelled. */
     selFolder(args: { title?: TextArg }): Promise<string>;
+    /**
+     * A native message box modal to the window, in the active style, with one OK button;
+     * titled `title`, else the application's name (App/Name). `kind` is "info" (default),
+     * "warning" or "error" in any letter case; any other rejects with
+     * `Unknown kind "<kind>": use info, warning or error`. Resolves true when it is closed.
+     */
+    message(args: { text: TextArg; title?: TextArg; kind?: "info" | "warning" | "error" }): Promise<true>;
+    /**
+     * A native box asking with OK and Cancel, titled as `message`. Resolves true for OK (also
+     * Return) and false for Cancel, Escape or closing the box.
+     */
+    confirm(args: { text: TextArg; title?: TextArg }): Promise<boolean>;
   }
 
   /**
@@ -148,8 +160,8 @@ declare namespace Kru {
     writeTextFile(args: { filePath: TextArg; contents?: TextArg }): Promise<true>;
     /**
      * Copies a file of the application out of the executable; `sourceFile` is appended to the
-     * application folder's name as it is ("/data/a.txt"). Rejects with "File not found".
-     * Packaged runtime only.
+     * application folder's name as it is ("/data/a.txt"); under `kestrune run` it is copied
+     * from the project folder. Rejects with "File not found".
      */
     extractFile(args: { sourceFile: TextArg; targetFile: TextArg }): Promise<true>;
     /**
@@ -161,12 +173,35 @@ declare namespace Kru {
     readTextFile(args: { filePath: TextArg }): Promise<string>;
     /** The file's bytes in Base64, with the same limit and failures as `readTextFile`. */
     readFile(args: { filePath: TextArg }): Promise<string>;
+    /**
+     * Writes the bytes given in Base64 (as `readFile` gives them) as the file's whole content,
+     * making missing folders; "" makes an empty file. Blanks, line breaks and a leading
+     * "data:<type>;base64," are skipped. The file is replaced whole or, when writing fails, left
+     * as it was. Rejects with "Missing filePath", "Missing contents" (the member is required,
+     * empty or not), "Invalid Base64 text: ..." (nothing is written) or
+     * `Cannot create file "<path>". <reason>` ("Is a directory" for a folder, "Not a
+     * directory" when a part of the path is a file).
+     */
+    writeFile(args: { filePath: TextArg; contents: string }): Promise<true>;
+    /**
+     * Appends the text in UTF-8 exactly as given (no byte order mark, line ends unchanged),
+     * creating the file and missing folders. A write that fails midway is taken back. Rejects
+     * with "Missing filePath", "Missing contents" or `Cannot append to file "<path>". <reason>`
+     * ("Is a directory", "Not a directory", "Not a regular file").
+     */
+    appendTextFile(args: { filePath: TextArg; contents: TextArg }): Promise<true>;
   }
 
   interface Folders {
     dirExists(args: { dirPath: TextArg }): Promise<boolean>;
     /** Creates the last level only: false when its parent is missing. */
     createDir(args: { dirPath: TextArg }): Promise<boolean>;
+    /**
+     * Creates the folder with every missing level above it; resolves true also when it
+     * existed already. Rejects with "Missing dirPath" or `Cannot create folder "<path>".
+     * <reason>`, which names a file that stands where a folder is needed.
+     */
+    createDirs(args: { dirPath: TextArg }): Promise<true>;
     /** Deletes the folder with everything in it, permanently. */
     deleteDir(args: { dirPath: TextArg }): Promise<boolean>;
     /**
@@ -180,6 +215,8 @@ declare namespace Kru {
     listFiles(args: { dirPath: TextArg; fileMask: TextArg; allDirs: boolean | string }): Promise<string[]>;
     /** Every folder ends with "/". */
     getTempDir(): Promise<string>;
+    /** The documents folder the desktop names (XDG user directories, else ~/Documents). It may
+     * not exist: nothing creates it; test it with dirExists, make it with createDirs. */
     getUserDocumentsDir(): Promise<string>;
     getUserDesktopDir(): Promise<string>;
     getAppExecutableDir(): Promise<string>;
@@ -190,41 +227,41 @@ declare namespace Kru {
     /** Closes the application. Never settles. */
     close(): Promise<never>;
     inFullscreen(): Promise<boolean>;
-    /** Borderless and maximized. Packaged runtime only. Never settles. */
+    /** Borderless and maximized. Never settles. */
     enterFullscreen(): Promise<never>;
-    /** Back to a restored window with the configured border. Packaged runtime only. Never settles. */
+    /** Back to a restored window with the configured border. Never settles. */
     exitFullscreen(): Promise<never>;
-    /** The executable's full path followed by the command-line arguments. Packaged runtime only. */
+    /** The executable's full path followed by the command-line arguments. */
     getArgs(): Promise<string[]>;
-    /** Rejects with "Missing url" when url is empty. */
+    /**
+     * Shows the address in the window, an outside web page too (a link the person clicks to an
+     * outside page opens in their browser instead, unless App/AllowNavigateAway=1). Rejects
+     * with "Missing url" when url is empty.
+     */
     navigate(args: { url: TextArg }): Promise<true>;
   }
 
   interface Window {
     getStyle(): Promise<WindowStyle>;
-    /** Any style but "ontop" makes an ordinary window. Packaged runtime only. */
+    /** Any style but "ontop" makes an ordinary window. */
     setStyle(args: { style?: WindowStyle | string }): Promise<true>;
-    /** Packaged runtime only. */
     getState(): Promise<WindowState>;
     /** Also maximizes a window of fixed size; it takes its own size again when restored.
-     * Packaged runtime only. */
+     */
     setState(args: { state?: WindowState | string }): Promise<true>;
     getTitle(): Promise<string>;
-    /** Packaged runtime only. */
     setTitle(args: { title?: TextArg }): Promise<true>;
     /** The zoom factor as text, written with the user's decimal separator. */
     getZoom(): Promise<string>;
     /** Resolves false (and resets the zoom to 1) when factor is not a number written with ".". */
     setZoom(args: { factor: number | string }): Promise<boolean>;
-    /** The window's outer frame (title bar and borders included), in screen pixels.
-     * Packaged runtime only. */
+    /** The window's outer frame (title bar and borders included), in screen pixels. */
     getSize(): Promise<WindowBounds>;
     /** Sets the outer frame that getSize reports, so that setSize(await getSize()) changes
-     * nothing. Missing members keep their current value. Packaged runtime only. */
+     * nothing. Missing members keep their current value. */
     setSize(args: Partial<Record<keyof WindowBounds, number | string>>): Promise<true>;
-    /** Packaged runtime only. */
     getBorder(): Promise<WindowBorder>;
-    /** Packaged runtime only. Never settles. */
+    /** Never settles. */
     setBorder(args: { border?: WindowBorder | string }): Promise<never>;
   }
 
@@ -254,11 +291,8 @@ declare namespace Kru {
   }
 
   interface Themes {
-    /** Packaged runtime only. */
     getTheme(): Promise<string>;
-    /** Packaged runtime only. */
     getThemes(): Promise<string[]>;
-    /** Packaged runtime only. */
     setTheme(args: { name?: TextArg }): Promise<boolean>;
   }
 
@@ -288,7 +322,7 @@ declare namespace Kru {
     call(funcID: number, args: object): Promise<any>;
     /** Resolves with the runtime's version text, "2025.20". */
     hello(): Promise<string>;
-    /** True inside a packaged application. */
+    /** True inside the runtime: a packed application or `kestrune run`. */
     isRuntime(): Promise<boolean>;
     system: System;
     mainMenu: Menu;

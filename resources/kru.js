@@ -119,7 +119,9 @@
     dialogs: {
       openFile: withArgs(20001),
       saveFile: withArgs(20002),
-      selFolder: withArgs(20003)
+      selFolder: withArgs(20003),
+      message: withArgs(20004),
+      confirm: withArgs(20005)
     },
     files: {
       fileExists: withArgs(30001),
@@ -127,7 +129,9 @@
       writeTextFile: withArgs(30003),
       extractFile: withArgs(30004),
       readTextFile: withArgs(30005),
-      readFile: withArgs(30006)
+      readFile: withArgs(30006),
+      writeFile: withArgs(30007),
+      appendTextFile: withArgs(30008)
     },
     folders: {
       dirExists: withArgs(40001),
@@ -138,7 +142,8 @@
       getUserDocumentsDir: noArgs(40006),
       getUserDesktopDir: noArgs(40007),
       getAppExecutableDir: noArgs(40008),
-      getAppDataDir: noArgs(40009)
+      getAppDataDir: noArgs(40009),
+      createDirs: withArgs(40010)
     },
     app: {
       close: noArgs(50001),

@@ -76,6 +76,7 @@ constexpr std::array kAppSettings{
     TAppSetting{"AllowDebug", Boolean, 0, "0"},
     TAppSetting{"AllowZoom", Boolean, 0, "0"},
     TAppSetting{"AllowContextMenu", Boolean, 0, "0"},
+    TAppSetting{"AllowNavigateAway", Boolean, 0, "0"},
     TAppSetting{"HistoryFallback", Boolean, 0, "0"},
     TAppSetting{"Downloads", String, 0, "ask"},
     TAppSetting{"MaxWindows", Integer, 16, "16"},

@@ -297,7 +297,7 @@ TEST_F(BridgeModule, EveryFunctionOfTheTableIsReachable) {
 
 TEST(BridgeTable, IsSortedWithFiveDigitNumbersAndUniqueNames) {
   const auto table = BridgeFunctions();
-  EXPECT_EQ(table.size(), 63u);
+  EXPECT_EQ(table.size(), 68u);
   for (std::size_t i = 0; i < table.size(); ++i) {
     EXPECT_GE(table[i].FunctionID, 10000);
     EXPECT_LE(table[i].FunctionID, 99999);

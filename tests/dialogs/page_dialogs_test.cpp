@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "shared/styles/style_palettes.h"
 #include "support/startup_fixture.h"
 
 namespace kru {
@@ -18,16 +22,37 @@ namespace {
 using namespace test;
 using nlohmann::json;
 
+// The share of a window's pixels in a rectangle that have `colour` ("#RRGGBB"), read from a
+// screenshot of the window.
+double ShareOf(const std::string& window, int x, int y, int width, int height, std::string colour) {
+  for (char& c : colour) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::istringstream lines(Capture({"import", "-window", window, "-crop",
+                                    std::to_string(width) + "x" + std::to_string(height) + "+" +
+                                        std::to_string(x) + "+" + std::to_string(y),
+                                    "+repage", "-depth", "8", "txt:-"}));
+  int all = 0, same = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    const auto hash = line.find('#');
+    if (hash == std::string::npos) continue;
+    ++all;
+    if (line.compare(hash, 7, colour) == 0) ++same;
+  }
+  return all == 0 ? 0 : double(same) / all;
+}
+
 class PageDialogs : public StartupUi {
  protected:
-  std::string PackPage() {
+  std::string PackPage(const std::string& page = "index.html",
+                       const std::string& script = "steps.js", const std::string& more = "") {
     const std::string app = KRU_FIXTURE_APP_DIR;
     return Package(
         "[App]\nID=kru.test.dialogs\nName=Dialog Fixture App\nDirName=site\n"
-        "DynamicAppTitle=1\nWidth=480\nHeight=360\n",
+        "DynamicAppTitle=1\nWidth=480\nHeight=360\n" +
+            more,
         {{"WebView2LoaderWin64.dll", KRU_LOADER_PATH},
-         {"site/index.html", app + "/index.html"},
-         {"site/steps.js", app + "/steps.js"}});
+         {"site/index.html", app + "/" + page},
+         {"site/" + script, app + "/" + script}});
   }
 };
 
@@ -76,6 +101,102 @@ TEST_F(PageDialogs, OpenTitledWithTheAppNameAndAnswerWithKeys) {
     ++step;
   }
   EXPECT_TRUE(p.Running());
+}
+
+// kru.dialogs.message and kru.dialogs.confirm: native boxes modal to the window, titled with
+// the page's title or else the application's name, answered with keys.
+TEST_F(PageDialogs, MessageBoxesOfTheBridgeAreTitledAndAnswerWithKeys) {
+  TProcess& p = Start(PackPage("boxes.html", "boxes.js"));
+  const std::string w = WaitWindow("kru-test -1 null", p.Pid(), 90);
+  ASSERT_FALSE(w.empty());
+
+  const struct {
+    const char* box;
+    const char* title;  // nullptr: no box opens
+    const char* key;
+    json result;
+  } rows[] = {
+      {"message, no title", "Dialog Fixture App", "Return", true},
+      {"warning, own title, closed with Escape", "Careful", "Escape", true},
+      {"error", "Dialog Fixture App", "Return", true},
+      {"confirm, OK", "Dialog Fixture App", "Return", true},
+      {"confirm, own title, Cancel", "Discard", "Escape", false},
+      {"an unknown kind",
+       nullptr,
+       nullptr,
+       {{"rejected", "Unknown kind \"question\": use info, warning or error"}}},
+  };
+  int step = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.box);
+    Focus(w);
+    Capture({"xdotool", "mousemove", "--window", w, "100", "100", "click", "1"});
+    if (row.title != nullptr) {
+      const std::string box = WaitWindow(row.title, p.Pid(), 30);
+      ASSERT_FALSE(box.empty()) << "no box titled " << row.title;
+      EXPECT_NE(Prop(box, "WM_TRANSIENT_FOR").find("window id"), std::string::npos)
+          << "the box is not modal to the window";
+      Keys(box, {row.key});
+    }
+    const std::string prefix = "kru-test " + std::to_string(step) + " ";
+    std::string caption;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          caption = WindowName(w);
+          return caption.rfind(prefix, 0) == 0;
+        },
+        30))
+        << caption;
+    if (caption.rfind(prefix, 0) == 0) {
+      EXPECT_EQ(json::parse(caption.substr(prefix.size()), nullptr, false), row.result);
+    }
+    if (row.title != nullptr) {
+      EXPECT_TRUE(WaitNoWindow(row.title, p.Pid(), 20));
+    }
+    ++step;
+  }
+  EXPECT_TRUE(p.Running());
+}
+
+// With a style active, the bridge's message boxes and the page's own dialogs are drawn in it
+// as the window is: their own title bar in the style's title colour, their body in the style's
+// window colour.
+TEST_F(PageDialogs, MessageBoxesAndPageDialogsTakeTheActiveStyle) {
+  const std::string style = "Windows10 Dark";
+  const TStylePalette* palette = FindStylePalette(style);
+  ASSERT_NE(palette, nullptr);
+  const struct {
+    const char* dialog;
+    const char* page;
+    const char* script;
+    const char* answered;
+  } rows[] = {
+      {"kru.dialogs.message", "boxes.html", "boxes.js", "kru-test 0 true"},
+      {"confirm", "index.html", "steps.js", "kru-test 0 true"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.dialog);
+    TProcess& p = Start(PackPage(row.page, row.script, "Theme=" + style + "\n"));
+    const std::string w = WaitWindow("kru-test -1 null", p.Pid(), 90);
+    ASSERT_FALSE(w.empty());
+    Focus(w);
+    Capture({"xdotool", "mousemove", "--window", w, "100", "100", "click", "1"});
+    const std::string box = WaitWindow("Dialog Fixture App", p.Pid(), 30);
+    ASSERT_FALSE(box.empty());
+    const TGeometry size = Geometry(box);
+    double title = 0, body = 0;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          title = ShareOf(box, 8, 8, size.Width - 16, 6, palette->Title);
+          body = ShareOf(box, 0, 0, size.Width, size.Height, palette->Window);
+          return title > 0.5 && body > 0.15;
+        },
+        20))
+        << "title bar " << title << ", body " << body;
+    Keys(box, {"Return"});
+    EXPECT_FALSE(WaitWindow(row.answered, p.Pid(), 30).empty());
+    processes_.pop_back();
+  }
 }
 
 // A document of another origin shown in the view asks with its origin as the title, so it

@@ -190,11 +190,48 @@ TEST_F(RuntimeWindows, TheWindowClosesWhenNoApplicationPageCanAnswer) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    PackAndStart();
+    // The window may follow links away from the application.
+    PackAndStart("AllowNavigateAway=1\r\n");
     c.LeaveThePage(*this);
     if (HasFatalFailure()) return;
     CloseBox();
     EXPECT_EQ(app_->WaitExit(60), 0) << "the window could not be closed";
+    app_.reset();
+  }
+}
+
+// A click on the application's own link to an outside page opens it in the user's browser, as a
+// link with a target does, and the application stays; the application may still move the
+// window there itself with kru.app.navigate.
+TEST_F(RuntimeWindows, AnOutsideLinkOpensInTheBrowserAndTheApplicationStays) {
+  const struct {
+    const char* name;
+    const char* config;
+    bool inBrowser;
+  } rows[] = {
+      {"a plain link", "", true},
+      {"the link's click calling kru.app.navigate",
+       "window.addEventListener('click', function (e) {"
+       " if (e.target.id !== 'out') return;"
+       " e.preventDefault(); kru.app.navigate({ url: e.target.href }); }, true);",
+       false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove(dir_ / "browser.txt");
+    const std::size_t before = Count("outside");
+    PackAndStart("", row.config);
+    const std::string outside = server_->Origin() + "/outside.html";
+    EXPECT_TRUE(ClickUntil(40, 20, [&] {
+      return BrowserOpened().find(outside) != std::string::npos || Count("outside") > before;
+    })) << "the click went nowhere";
+    if (row.inBrowser) {
+      EXPECT_EQ(BrowserOpened(), outside + "\n");
+      EXPECT_TRUE(AppAliveFor(8)) << "the application's page was replaced";
+      EXPECT_EQ(Count("outside"), before) << "the outside page replaced the application";
+    } else {
+      EXPECT_EQ(BrowserOpened(), "");
+    }
     app_.reset();
   }
 }

@@ -32,6 +32,8 @@ int FlagsFor(TNativeFile::TMode mode) {
       return O_WRONLY;
     case TNativeFile::TMode::CreateOrTruncate:
       return O_WRONLY | O_CREAT | O_TRUNC;
+    case TNativeFile::TMode::Append:
+      return O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK;
     default:
       return O_RDONLY;
   }
@@ -112,6 +114,10 @@ bool TNativeFile::Seek(std::int64_t offset) {
 
 bool TNativeFile::SeekToEnd() {
   return ::lseek(fd_, 0, SEEK_END) >= 0;
+}
+
+bool TNativeFile::Truncate(std::int64_t size) {
+  return ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
 }
 
 bool TNativeFile::Close() {

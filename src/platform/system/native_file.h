@@ -32,7 +32,9 @@ bool ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>&
 
 class TNativeFile {
  public:
-  enum class TMode { Read, WriteExisting, CreateOrTruncate };
+  // Append creates a missing file and writes every byte at the end; it never waits for a
+  // reader as opening a pipe for writing would (the open fails instead).
+  enum class TMode { Read, WriteExisting, CreateOrTruncate, Append };
 
   // IsOpen() tells whether it opened. Files it creates get mode 0644.
   TNativeFile(const std::filesystem::path& path, TMode mode);
@@ -53,6 +55,8 @@ class TNativeFile {
   // Moves the position to `offset` from the start.
   bool Seek(std::int64_t offset);
   bool SeekToEnd();
+  // Cuts the file to `size` bytes.
+  bool Truncate(std::int64_t size);
   // False when closing reports that written data did not reach the file.
   bool Close();
 

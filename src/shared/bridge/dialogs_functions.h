@@ -1,5 +1,6 @@
 #pragma once
-// The service the dialog functions need: the system's file chooser, modal to the main window.
+// The services the dialog functions need: the system's file chooser and message boxes, modal
+// to the main window.
 
 #include <optional>
 #include <string>
@@ -33,6 +34,24 @@ class IBridgeFileDialogs {
   virtual ~IBridgeFileDialogs() = default;
   // Shows the dialog and returns when it is closed.
   virtual TBridgeDialogAnswer Show(TBridgeDialogKind kind, const TBridgeDialogRequest& request) = 0;
+};
+
+enum class TBridgeMessageKind { Info, Warning, Error, Confirm };
+
+struct TBridgeMessageAnswer {
+  // OK was pressed (Return); false for Cancel, Escape or closing the box.
+  bool Confirmed = false;
+  // The module went away while the box was open: nothing may touch it.
+  bool Abandoned = false;
+};
+
+class IBridgeMessageBoxes {
+ public:
+  virtual ~IBridgeMessageBoxes() = default;
+  // Shows the box titled `title` and returns when it is closed; Confirm asks with OK and
+  // Cancel, the others tell with OK alone.
+  virtual TBridgeMessageAnswer Show(TBridgeMessageKind kind, const std::string& text,
+                                    const std::string& title) = 0;
 };
 
 }  // namespace kru

@@ -1,9 +1,11 @@
-// The dialog functions' service over GTK's file chooser, owned by the main window.
+// The dialog functions' services over GTK's file chooser and message boxes, owned by the main
+// window.
 
 #include <memory>
 
 #include "platform/ui/file_dialogs.h"
 #include "platform/ui/form.h"
+#include "platform/ui/message_box.h"
 #include "shared/bridge/bridge_glue.h"
 #include "shared/bridge/dialogs_functions.h"
 
@@ -38,11 +40,38 @@ class TGtkBridgeFileDialogs : public IBridgeFileDialogs {
   TFileDialog FDialog;
 };
 
+class TGtkBridgeMessageBoxes : public IBridgeMessageBoxes {
+ public:
+  explicit TGtkBridgeMessageBoxes(GtkWindow* owner) : FBox(owner) {}
+
+  TBridgeMessageAnswer Show(TBridgeMessageKind kind, const std::string& text,
+                            const std::string& title) override {
+    TMessageBoxOptions options;
+    options.Text = text;
+    options.Title = title;
+    options.Ask = kind == TBridgeMessageKind::Confirm;
+    options.Kind = kind == TBridgeMessageKind::Warning ? TMessageBoxKind::Warning
+                   : kind == TBridgeMessageKind::Error ? TMessageBoxKind::Error
+                   : options.Ask                       ? TMessageBoxKind::Question
+                                                       : TMessageBoxKind::Info;
+    TBridgeMessageAnswer answer;
+    // As with the file dialogs: when this object goes while a box is open, Run() returns
+    // without touching it.
+    answer.Confirmed = FBox.Run(options, answer.Abandoned);
+    return answer;
+  }
+
+ private:
+  TMessageBox FBox;
+};
+
 }  // namespace
 
 void ProvideDialogsHost(TBrowserExternalModule& module, const TBridgeHostForms& forms) {
   module.Provide<IBridgeFileDialogs>(
       std::make_unique<TGtkBridgeFileDialogs>(forms.MainForm.Handle()));
+  module.Provide<IBridgeMessageBoxes>(
+      std::make_unique<TGtkBridgeMessageBoxes>(forms.MainForm.Handle()));
 }
 
 }  // namespace kru

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "platform/system/own_process.h"
+#include "platform/system/process.h"
 #include "resources/kru_resources.h"
 #include "shared/archive/zip_archive.h"
 #include "shared/browser/app_request.h"
 #include "shared/browser/archive_body_stream.h"
 #include "shared/browser/console_relay.h"
+#include "shared/browser/outside_links.h"
 #include "shared/strings/text_utils.h"
 
 namespace kru {
@@ -44,6 +46,9 @@ TBrowserForm::TBrowserForm() {
   browser.OnWebResourceRequested = [this](TCustomEdgeBrowser& s,
                                           TWebResourceRequestedEventArgs& a) {
     EdgeBrowserWebResourceRequested(s, a);
+  };
+  browser.OnNavigationStarting = [this](TCustomEdgeBrowser& s, TNavigationStartingEventArgs& a) {
+    EdgeBrowserNavigationStarting(s, a);
   };
   browser.OnNavigationCompleted = [this](TCustomEdgeBrowser& s, bool ok, WebErrorStatus st) {
     EdgeBrowserNavigationCompleted(s, ok, st);
@@ -193,6 +198,27 @@ void TBrowserForm::EdgeBrowserWebResourceRequested(TCustomEdgeBrowser& sender,
     args.ArgsInterface()->put_Response(response.get());
   } catch (const std::exception&) {
     // Nothing may cross into the engine's callback; the engine answers 404.
+  }
+}
+
+// What a person clicks in the application to reach an outside page opens in their browser,
+// as a link with a target does, and the application stays. Scripts that move the window
+// without the person's gesture (kru.app.navigate among them) and redirects are left alone.
+void TBrowserForm::EdgeBrowserNavigationStarting(TCustomEdgeBrowser& sender,
+                                                 TNavigationStartingEventArgs& args) {
+  if (!FIsRuntime || FAllowNavigateAway) return;
+  ICoreWebView2NavigationStartingEventArgs* navigation = args.ArgsInterface();
+  std::string uri;
+  bool user = false;
+  bool redirected = false;
+  if (Failed(navigation->get_Uri(&uri)) || Failed(navigation->get_IsUserInitiated(&user)) ||
+      Failed(navigation->get_IsRedirected(&redirected)) || !user || redirected)
+    return;
+  if (!LeavesForOutsidePage(sender.LocationURL(), uri)) return;
+  navigation->put_Cancel(true);
+  std::string error;
+  if (!OpenWithDefaultHandler(uri, &error)) {
+    g_printerr("Kestrune: could not open %s in the browser: %s\n", uri.c_str(), error.c_str());
   }
 }
 

@@ -47,6 +47,11 @@ class TBrowserForm {
   bool AllowZoom() const { return FAllowZoom; }
   void SetAllowZoom(bool value) { FAllowZoom = value; }
   bool AllowContextMenu() const { return FAllowContextMenu; }
+  // App/AllowNavigateAway: the person's click on a link to an outside web page replaces the
+  // application in the window; otherwise the page opens in the user's browser and the
+  // application stays.
+  bool AllowNavigateAway() const { return FAllowNavigateAway; }
+  void SetAllowNavigateAway(bool value) { FAllowNavigateAway = value; }
   void SetAllowContextMenu(bool value) { FAllowContextMenu = value; }
   const std::string& WebviewJavascript() const { return FWebviewJavascript; }
   void SetWebviewJavascript(const std::string& value) { FWebviewJavascript = value; }
@@ -84,6 +89,8 @@ class TBrowserForm {
                                      TNewWindowRequestedEventArgs& args);
   void EdgeBrowserWebResourceRequested(TCustomEdgeBrowser& sender,
                                        TWebResourceRequestedEventArgs& args);
+  void EdgeBrowserNavigationStarting(TCustomEdgeBrowser& sender,
+                                     TNavigationStartingEventArgs& args);
   void EdgeBrowserNavigationCompleted(TCustomEdgeBrowser& sender, bool isSuccess,
                                       WebErrorStatus status);
   void EdgeBrowserClickMessageReceived(TCustomEdgeBrowser& sender,
@@ -108,6 +115,7 @@ class TBrowserForm {
   bool FAllowZoom = false;
   std::string FWebviewJavascript;
   bool FAllowContextMenu = false;
+  bool FAllowNavigateAway = false;
   std::string FStartPageURL;
   bool FHandleRequests = false;
   std::string FAppIndexHtml;

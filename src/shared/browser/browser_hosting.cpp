@@ -28,6 +28,7 @@ std::unique_ptr<TBrowserForm> HostBrowserForm(TNativeWidget clientArea, const TZ
   form->SetAllowDebug(projectINI.ReadBool("App", "AllowDebug", false));
   form->SetAllowZoom(projectINI.ReadBool("App", "AllowZoom", false));
   form->SetAllowContextMenu(projectINI.ReadBool("App", "AllowContextMenu", false));
+  form->SetAllowNavigateAway(projectINI.ReadBool("App", "AllowNavigateAway", false));
   form->SetMaxWindows(projectINI.ReadInteger("App", "MaxWindows", 16));
   std::string script;
   if (exeZip) exeZip->ExtractToStream("kru-webviewjs", script);

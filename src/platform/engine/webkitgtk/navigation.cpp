@@ -76,8 +76,9 @@ void WebViewHost::RaiseNavigationStarting(bool redirected) {
   events_.NavigationStarting.Raise(static_cast<ICoreWebView2*>(this), args.get());
   // A frame of another site never moves the top window, with the user's gesture or
   // without (the engine refuses the latter itself): the application stays, and a web
-  // address opens in the user's browser, as a link with a target does.
-  if (foreign && !closed()) OpenInUserBrowser(ToPublicUri(uri));
+  // address opens in the user's browser, as a link with a target does; unless the host,
+  // cancelling, took the navigation over.
+  if (foreign && !args->cancel && !closed()) OpenInUserBrowser(ToPublicUri(uri));
   // Cancelling: the document's own request is refused as cancelled (the load has
   // already begun), so load-failed and NavigationCompleted follow and the page stays.
   if ((args->cancel || foreign) && !closed()) {
