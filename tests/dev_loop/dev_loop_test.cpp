@@ -8,6 +8,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,27 @@ const std::string kKestrune = KRU_KESTRUNE_PATH;
 
 bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
+}
+
+// The processes `parent` started, from /proc.
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+  std::vector<pid_t> children;
+  const std::string list =
+      "/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children";
+  if (!fs::exists(list)) return children;
+  std::istringstream words(ReadAll(list));
+  for (pid_t pid = 0; words >> pid;) children.push_back(pid);
+  return children;
+}
+
+// Ended, or ended and not yet waited for by its parent.
+bool Ended(pid_t pid) {
+  if (::kill(pid, 0) != 0) return true;
+  const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+  if (!fs::exists(stat)) return true;
+  const std::string line = ReadAll(stat);
+  const auto paren = line.rfind(')');
+  return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'Z';
 }
 
 std::string Trimmed(std::string text) {
@@ -224,6 +247,27 @@ TEST_F(DevLoop, InitThenRunShowsReloadsAndPrintsTheConsole) {
       << ReadAll(log);
   EXPECT_TRUE(Has(ReadAll(log), "main.js changed, reloading")) << ReadAll(log);
   EXPECT_TRUE(run.Running());
+}
+
+// Ending `kestrune run` by a signal (kill, ctrl+C, a closed terminal) ends the runtime it
+// started and its window with it.
+TEST_F(DevLoop, EndingRunBySignalEndsTheRuntime) {
+  const fs::path project =
+      Project("signal-app", "", {{"index.html", "<title>signal ready</title>"}});
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    const fs::path log = tmp_ / ("run-" + std::to_string(signal) + ".log");
+    TProcess& run = Start({kKestrune, "run", project.string()}, log);
+    ASSERT_EQ(WaitCaption("signal ready"), "signal ready") << ReadAll(log);
+    std::vector<pid_t> runtimes;
+    ASSERT_TRUE(WaitUntil([&] { return !(runtimes = ChildrenOf(run.Pid())).empty(); }));
+    ASSERT_EQ(::kill(run.Pid(), signal), 0);
+    EXPECT_EQ(run.WaitExit(30), 128 + signal) << ReadAll(log);
+    for (const pid_t runtime : runtimes)
+      EXPECT_TRUE(WaitUntil([&] { return Ended(runtime); }, 20)) << "runtime " << runtime;
+    EXPECT_TRUE(WaitNoWindow("signal ready", 0, 20));
+    processes_.clear();
+  }
 }
 
 // --url loads a development server's page, whose kru calls work, and says so.
