@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "runtime/dev_server_grant.h"
+#include "runtime/dev_server_wait.h"
 #include "runtime/folder_watch.h"
 #include "shared/bridge/browser_external_module.h"
 #include "shared/browser/browser_form.h"
@@ -24,7 +25,50 @@ std::string Variable(const char* name) {
 class THooks : public TDevelopmentHooks {
  public:
   std::unique_ptr<TFolderWatch> Watch;
+  std::shared_ptr<TDevServerWait> ServerWait;
 };
+
+constexpr std::uint32_t kKeyF5 = 0x74, kKeyR = 0x52;
+constexpr std::uint32_t kControlBit = 2, kAltBit = 4;
+constexpr std::int32_t kRepeatBit = 1 << 30;
+
+// F5, ctrl+R and ctrl+shift+R: a key press (not its repeats) that reloads the page.
+bool IsReloadKey(ICoreWebView2AcceleratorKeyPressedEventArgs& args) {
+  KeyEventKind kind{};
+  std::uint32_t key = 0, modifiers = 0;
+  std::int32_t lParam = 0;
+  if (Failed(args.get_KeyEventKind(&kind)) || kind != KeyEventKind::KeyDown ||
+      Failed(args.get_VirtualKey(&key)) || Failed(args.get_Modifiers(&modifiers)) ||
+      Failed(args.get_KeyEventLParam(&lParam)) || (lParam & kRepeatBit) != 0)
+    return false;
+  if (key == kKeyF5) return (modifiers & (kControlBit | kAltBit)) == 0;
+  return key == kKeyR && (modifiers & (kControlBit | kAltBit)) == kControlBit;
+}
+
+// The page reloads with F5 and ctrl+R during a development run; while the development
+// server is waited for, the keys try it at once.
+void ReloadOnKeys(TEdgeBrowser& browser, std::weak_ptr<TDevServerWait> wait) {
+  auto created = std::move(browser.OnCreateWebViewCompleted);
+  browser.OnCreateWebViewCompleted = [created, wait](TCustomEdgeBrowser& sender, HRESULT result) {
+    if (created) created(sender, result);
+    ICoreWebView2Controller* controller = sender.ControllerInterface();
+    if (Failed(result) || controller == nullptr) return;
+    TCustomEdgeBrowser* browser = &sender;
+    EventRegistrationToken token{};
+    controller->add_AcceleratorKeyPressed(
+        [browser, wait](ICoreWebView2Controller*,
+                        ICoreWebView2AcceleratorKeyPressedEventArgs* args) -> HRESULT {
+          if (args == nullptr || !IsReloadKey(*args)) return S_OK;
+          args->put_Handled(true);
+          if (auto w = wait.lock(); w && w->Waiting())
+            w->LoadNow();
+          else if (ICoreWebView2* webView = browser->DefaultInterface())
+            webView->Reload();
+          return S_OK;
+        },
+        &token);
+  };
+}
 
 }  // namespace
 
@@ -82,9 +126,21 @@ std::unique_ptr<TDevelopmentHooks> ApplyDevelopmentSwitches(TBrowserForm& browse
     }
     if (!grant->Origin().empty())
       module.SetGrantedOrigin(grant->Origin(), [g = grant] { return g->Holds(); });
-    if (!secondaryWindow) browserForm.SetStartPageURL(DevRun->Url);
+    if (secondaryWindow) return hooks;
+    browserForm.SetStartPageURL(DevRun->Url);
+    TEdgeBrowser& browser = browserForm.EdgeBrowser();
+    hooks->ServerWait = std::make_shared<TDevServerWait>(browser, DevRun->Url, stderr);
+    std::weak_ptr<TDevServerWait> wait = hooks->ServerWait;
+    auto completed = std::move(browser.OnNavigationCompleted);
+    browser.OnNavigationCompleted = [completed, wait](TCustomEdgeBrowser& sender, bool ok,
+                                                      WebErrorStatus status) {
+      if (completed) completed(sender, ok, status);
+      if (auto w = wait.lock(); w && !ok) w->NavigationFailed(status);
+    };
+    ReloadOnKeys(browser, wait);
     return hooks;
   }
+  ReloadOnKeys(browserForm.EdgeBrowser(), {});
   if (!secondaryWindow) {
     std::fprintf(stderr, "kestrune run: serving %s; the page reloads when a file changes\n",
                  DevRun->ProjectDir.c_str());

@@ -90,7 +90,8 @@ void CheckProject(const TRunOptions& o) {
                                " of section [App] is missing or empty.");
   }
   const fs::path appDir = o.Project / ini.ReadString("App", "DirName", "");
-  if (!fs::is_directory(appDir))
+  // With --url the pages come from the development server; the build output may not exist yet.
+  if (o.Url.empty() && !fs::is_directory(appDir))
     throw std::runtime_error("The application folder \"" + appDir.string() +
                              "\" named by DirName is missing.");
   if (o.Url.empty() &&

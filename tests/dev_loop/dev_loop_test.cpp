@@ -5,10 +5,13 @@
 // routed with the History API. Pages report through their title, which the window caption
 // follows (App/DynamicAppTitle=1); the terminal is read from the standard error.
 
+#include <arpa/inet.h>
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -55,6 +58,39 @@ bool Ended(pid_t pid) {
   const std::string line = ReadAll(stat);
   const auto paren = line.rfind(')');
   return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'Z';
+}
+
+// A loopback port nothing listens on (for a moment).
+int FreePort() {
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ::bind(s, reinterpret_cast<sockaddr*>(&address), size);
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
+  ::close(s);
+  return ntohs(address.sin_port);
+}
+
+// A page that counts its loads in the tab (sessionStorage) and shows the count and kru's
+// answer in its title: "<label> <loads> hello <version>".
+std::string CountingPage(const std::string& label) {
+  return "<!doctype html><title>loading</title><script>"
+         "var n = Number(sessionStorage.getItem('loads') || 0) + 1;"
+         "sessionStorage.setItem('loads', n);"
+         "kru.hello().then(function (v) { document.title = '" +
+         label +
+         " ' + n + ' hello ' + v; },"
+         " function (e) { document.title = '" +
+         label + " ' + n + ' refused ' + e; });</script>";
+}
+
+// The load count of a CountingPage caption, 0 for any other caption.
+int Loads(const std::string& caption, const std::string& label) {
+  std::smatch match;
+  if (!std::regex_search(caption, match, std::regex("^" + label + " ([0-9]+) "))) return 0;
+  return std::stoi(match[1].str());
 }
 
 std::string Trimmed(std::string text) {
@@ -124,6 +160,33 @@ class DevLoop : public ::testing::Test {
                                   "\nDirName=app\nDynamicAppTitle=1\n" + ini);
     for (const auto& [file, text] : files) WriteAll(dir / "app" / file, text);
     return dir;
+  }
+
+  // Serves `folder` on 127.0.0.1:`port` with python's web server, its log going to `log`.
+  void Serve(const fs::path& folder, int port, const fs::path& log) {
+    processes_.push_back(std::make_unique<TProcess>(
+        std::vector<std::string>{"sh", "-c",
+                                 "cd " + Quote(folder.string()) +
+                                     " && exec python3 -u -m http.server " + std::to_string(port) +
+                                     " --bind 127.0.0.1 >" + Quote(log.string()) + " 2>&1"},
+        env_));
+  }
+
+  // Presses `key` in the window showing a CountingPage until its load count goes past
+  // `loads` (a key sent before the window has the focus is lost); the new count.
+  int PressForReload(const std::string& key, const std::string& label, int loads) {
+    int now = loads;
+    WaitUntil(
+        [&] {
+          const std::string window = WaitWindow(label + " .*", 0, 5);
+          if (window.empty()) return false;
+          Focus(window);
+          Capture({"xdotool", "key", key});
+          WaitCaption([&](const std::string& c) { return (now = Loads(c, label)) > loads; }, 10);
+          return now > loads;
+        },
+        60);
+    return now;
   }
 
   // A python web server serving a page that calls kru.hello() and shows the answer in its
@@ -268,6 +331,47 @@ TEST_F(DevLoop, EndingRunBySignalEndsTheRuntime) {
     EXPECT_TRUE(WaitNoWindow("signal ready", 0, 20));
     processes_.clear();
   }
+}
+
+// run --url started before its development server (and before the build output exists)
+// says on the terminal and in the window that it waits, loads the page with its bridge as
+// soon as the server answers; F5 and ctrl+R reload it once each.
+TEST_F(DevLoop, UrlWaitsForTheServerAndReloadsWithKeys) {
+  const fs::path project = tmp_ / "early-app";
+  WriteAll(project / "kru.ini",
+           "[App]\nID=org.kestrune.test.early\nName=early\nDirName=dist\nDynamicAppTitle=1\n");
+  const int port = FreePort();
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/index.html";
+  const fs::path log = tmp_ / "run.log";
+  TProcess& run = Start({kKestrune, "run", project.string(), "--url", url}, log);
+  EXPECT_TRUE(WaitLog(
+      log, "waiting for the development server at http://127.0.0.1:" + std::to_string(port)))
+      << ReadAll(log);
+  EXPECT_EQ(WaitCaption("Waiting for the development server"), "Waiting for the development server")
+      << ReadAll(log);
+  ASSERT_TRUE(run.Running()) << ReadAll(log);
+
+  WriteAll(tmp_ / "served" / "index.html", CountingPage("served"));
+  Serve(tmp_ / "served", port, tmp_ / "server.log");
+  const std::string first =
+      WaitCaption([](const std::string& c) { return Loads(c, "served") > 0; });
+  EXPECT_TRUE(std::regex_match(first, std::regex("served 1 hello [0-9.]+"))) << first << "\n"
+                                                                             << ReadAll(log);
+  EXPECT_TRUE(Has(ReadAll(log), "the development server answers; loading " + url)) << ReadAll(log);
+  EXPECT_EQ(PressForReload("F5", "served", 1), 2);
+  EXPECT_EQ(PressForReload("ctrl+r", "served", 2), 3);
+}
+
+// F5 and ctrl+R reload the application's page under run as well.
+TEST_F(DevLoop, KeysReloadThePageUnderRun) {
+  const fs::path project = Project("keys-app", "", {{"index.html", CountingPage("keys")}});
+  const fs::path log = tmp_ / "run.log";
+  Start({kKestrune, "run", project.string()}, log);
+  EXPECT_EQ(Loads(WaitCaption([](const std::string& c) { return Loads(c, "keys") > 0; }), "keys"),
+            1)
+      << ReadAll(log);
+  EXPECT_EQ(PressForReload("F5", "keys", 1), 2);
+  EXPECT_EQ(PressForReload("ctrl+r", "keys", 2), 3);
 }
 
 // --url loads a development server's page, whose kru calls work, and says so.
