@@ -81,6 +81,10 @@ void TDevServerWait::NavigationFailed(WebErrorStatus status) {
       Probe();
     });
   }
+}
+
+void TDevServerWait::ErrorPageShown() {
+  if (!FWaiting) return;
   // Not from within the engine's callback.
   std::weak_ptr<bool> alive = FAlive;
   RunWhenIdle([this, alive] {

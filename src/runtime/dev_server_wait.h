@@ -23,6 +23,8 @@ class TDevServerWait {
 
   // The window's page failed to load with `status`.
   void NavigationFailed(WebErrorStatus status);
+  // The engine's error page for it is in the window: the waiting page replaces it.
+  void ErrorPageShown();
   // True while the run waits for the server.
   bool Waiting() const { return FWaiting; }
   // Tries the page at once (F5 while waiting).

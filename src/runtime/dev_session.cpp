@@ -137,6 +137,12 @@ std::unique_ptr<TDevelopmentHooks> ApplyDevelopmentSwitches(TBrowserForm& browse
       if (completed) completed(sender, ok, status);
       if (auto w = wait.lock(); w && !ok) w->NavigationFailed(status);
     };
+    auto loading = std::move(browser.OnContentLoading);
+    browser.OnContentLoading = [loading, wait](TCustomEdgeBrowser& sender, bool errorPage,
+                                               std::uint64_t id) {
+      if (loading) loading(sender, errorPage, id);
+      if (auto w = wait.lock(); w && errorPage) w->ErrorPageShown();
+    };
     ReloadOnKeys(browser, wait);
     return hooks;
   }
