@@ -4,9 +4,10 @@
 
 #include <cstdio>
 
+#include "runtime/dev_reload.h"
 #include "runtime/dev_server_grant.h"
 #include "runtime/dev_server_wait.h"
-#include "runtime/folder_watch.h"
+#include "runtime/exe_zip_loader.h"
 #include "shared/bridge/browser_external_module.h"
 #include "shared/browser/browser_form.h"
 #include "shared/browser/console_relay.h"
@@ -24,7 +25,7 @@ std::string Variable(const char* name) {
 
 class THooks : public TDevelopmentHooks {
  public:
-  std::unique_ptr<TFolderWatch> Watch;
+  std::unique_ptr<TDevReload> Reload;
   std::shared_ptr<TDevServerWait> ServerWait;
 };
 
@@ -68,6 +69,19 @@ void ReloadOnKeys(TEdgeBrowser& browser, std::weak_ptr<TDevServerWait> wait) {
         },
         &token);
   };
+}
+
+// "a", "a and b", "a, b and c", "a, b, c and 2 more".
+std::string ChangeList(const std::vector<std::string>& changed) {
+  constexpr std::size_t kNamed = 3;
+  std::string text;
+  const std::size_t named = changed.size() > kNamed + 1 ? kNamed : changed.size();
+  for (std::size_t i = 0; i < named; ++i) {
+    if (i > 0) text += i + 1 == changed.size() ? " and " : ", ";
+    text += changed[i];
+  }
+  if (named < changed.size()) text += " and " + std::to_string(changed.size() - named) + " more";
+  return text;
 }
 
 }  // namespace
@@ -148,17 +162,19 @@ std::unique_ptr<TDevelopmentHooks> ApplyDevelopmentSwitches(TBrowserForm& browse
   }
   ReloadOnKeys(browserForm.EdgeBrowser(), {});
   if (!secondaryWindow) {
-    std::fprintf(stderr, "kestrune run: serving %s; the page reloads when a file changes\n",
-                 DevRun->ProjectDir.c_str());
+    std::fprintf(stderr,
+                 "kestrune run: serving %s; the page reloads when %s/ or kru.ini changes "
+                 "(F5 or ctrl+R reloads it at once)\n",
+                 DevRun->ProjectDir.c_str(), AppDirName.c_str());
   }
   TBrowserForm* form = &browserForm;
-  const std::string root = DevRun->ProjectDir;
-  hooks->Watch = std::make_unique<TFolderWatch>(root, [form, root](const std::string& path) {
-    const std::string shown = path.rfind(root + "/", 0) == 0 ? path.substr(root.size() + 1) : path;
-    std::fprintf(stderr, "kestrune run: %s changed, reloading\n", shown.c_str());
-    std::fflush(stderr);
-    if (ICoreWebView2* webView = form->EdgeBrowser().DefaultInterface()) webView->Reload();
-  });
+  hooks->Reload = std::make_unique<TDevReload>(
+      DevRun->ProjectDir, AppDirName, AppIndexHtml,
+      [form](const std::vector<std::string>& changed) {
+        std::fprintf(stderr, "kestrune run: %s changed, reloading\n", ChangeList(changed).c_str());
+        std::fflush(stderr);
+        if (ICoreWebView2* webView = form->EdgeBrowser().DefaultInterface()) webView->Reload();
+      });
   std::fflush(stderr);
   return hooks;
 }

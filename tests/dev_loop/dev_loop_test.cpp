@@ -14,13 +14,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/files.h"
@@ -310,6 +313,76 @@ TEST_F(DevLoop, InitThenRunShowsReloadsAndPrintsTheConsole) {
       << ReadAll(log);
   EXPECT_TRUE(Has(ReadAll(log), "main.js changed, reloading")) << ReadAll(log);
   EXPECT_TRUE(run.Running());
+}
+
+// What `vite build --watch` does on each save: empties the output folder and writes the new
+// bundle over ~150 ms (the script, its style, then the page naming them); the page counts
+// its loads in the tab and shows them with its bundle's version and the load time (ms).
+void WriteBuild(const fs::path& dist, int version) {
+  const std::string v = std::to_string(version);
+  for (const auto& entry : fs::directory_iterator(dist)) fs::remove_all(entry.path());
+  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  WriteAll(dist / "assets" / ("index-" + v + ".js"),
+           "var n = Number(sessionStorage.getItem('loads') || 0) + 1;"
+           "sessionStorage.setItem('loads', n);"
+           "document.title = 'build ' + n + ' v" +
+               v + " at ' + Date.now();");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  WriteAll(dist / "assets" / ("index-" + v + ".css"), "body { margin: 0 }");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  WriteAll(dist / "index.html",
+           "<!doctype html><title>build</title><link rel=stylesheet href=assets/index-" + v +
+               ".css><script src=assets/index-" + v + ".js></script>");
+}
+
+// Under run, one save of a watching build gives one reload showing the new bundle; sources
+// outside the application folder and editors' temporary files give none and are not named.
+TEST_F(DevLoop, OneReloadPerBuildOfAWatchingBuild) {
+  const fs::path project = tmp_ / "watch-app";
+  WriteAll(project / "kru.ini",
+           "[App]\nID=org.kestrune.test.watch\nName=watch\nDirName=dist\nDynamicAppTitle=1\n");
+  WriteAll(project / "src" / "main.ts", "export {};\n");
+  fs::create_directories(project / "dist");
+  WriteBuild(project / "dist", 0);
+  const fs::path log = tmp_ / "run.log";
+  Start({kKestrune, "run", project.string()}, log);
+  const std::regex shown("build ([0-9]+) v([0-9]+) at ([0-9]+)");
+  std::smatch match;
+  std::string caption =
+      WaitCaption([&](const std::string& c) { return std::regex_match(c, shown); });
+  ASSERT_TRUE(std::regex_match(caption, match, shown)) << caption << "\n" << ReadAll(log);
+  EXPECT_EQ(match[1].str(), "1");
+  std::vector<long long> delays;
+  for (int save = 1; save <= 5; ++save) {
+    SCOPED_TRACE("save " + std::to_string(save));
+    // A source edit, and an editor's temporary files in the output: no reload of their own.
+    WriteAll(project / "src" / "main.ts", "export const save = " + std::to_string(save) + ";\n");
+    WriteAll(project / "dist" / ".index.html.swp", "swap");
+    WriteAll(project / "dist" / "4913", "");
+    fs::remove(project / "dist" / "4913");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    WriteBuild(project / "dist", save);
+    const auto written = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+    const std::string version = "v" + std::to_string(save) + " ";
+    caption = WaitCaption([&](const std::string& c) { return Has(c, version); });
+    ASSERT_TRUE(std::regex_match(caption, match, shown)) << caption << "\n" << ReadAll(log);
+    delays.push_back(std::stoll(match[3].str()) - written);
+  }
+  // Any later reload would come within moments.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  caption = WaitCaption([&](const std::string& c) { return std::regex_match(c, shown); });
+  ASSERT_TRUE(std::regex_match(caption, match, shown)) << caption;
+  EXPECT_EQ(match[1].str(), "6") << "reloads for 5 builds: one at start, then one each\n"
+                                 << ReadAll(log);
+  const std::string terminal = ReadAll(log);
+  for (const char* name : {"swp", "4913", "main.ts"}) EXPECT_FALSE(Has(terminal, name)) << terminal;
+  EXPECT_TRUE(Has(terminal, "dist/")) << terminal;
+  std::string shownDelays;
+  for (const long long d : delays) shownDelays += " " + std::to_string(d);
+  RecordProperty("ms_from_last_write_to_page", shownDelays);
+  std::cout << "from the last write to the new page's script (ms):" << shownDelays << "\n";
 }
 
 // Ending `kestrune run` by a signal (kill, ctrl+C, a closed terminal) ends the runtime it
