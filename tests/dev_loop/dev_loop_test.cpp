@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -445,6 +446,111 @@ TEST_F(DevLoop, KeysReloadThePageUnderRun) {
       << ReadAll(log);
   EXPECT_EQ(PressForReload("F5", "keys", 1), 2);
   EXPECT_EQ(PressForReload("ctrl+r", "keys", 2), 3);
+}
+
+// init's templates, and init in a project of its own: which files it writes, and where
+// kru.ini's DirName points.
+TEST_F(DevLoop, InitTemplatesAndExistingProjects) {
+  const struct {
+    std::string Name;
+    std::vector<std::string> Args;
+    std::map<std::string, std::string> Before;  // files already there
+    std::vector<std::string> Written;
+    std::string DirName;
+  } cases[] = {
+      {"plain",
+       {},
+       {},
+       {"kru.ini", "app/index.html", "app/main.js", "app/style.css", "kru.d.ts", "jsconfig.json"},
+       "app"},
+      {"vite-ts",
+       {"--template", "vite-ts"},
+       {},
+       {"kru.ini", "package.json", "index.html", "src/main.ts", "src/style.css", "tsconfig.json",
+        "vite.config.ts", "scripts/kestrune-dev.mjs", ".gitignore", "kru.d.ts"},
+       "dist"},
+      {"create-vite",
+       {},
+       {{"package.json", "{\"name\": \"mine\"}"}, {"src/main.ts", "export {};"}},
+       {"kru.ini", "src/kru.d.ts"},
+       "dist"},
+      {"npm-no-src", {}, {{"package.json", "{}"}}, {"kru.ini", "kru.d.ts"}, "dist"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const fs::path dir = tmp_ / c.Name;
+    for (const auto& [file, text] : c.Before) WriteAll(dir / file, text);
+    std::string line = Quote(kKestrune) + " init " + Quote(dir.string());
+    for (const auto& a : c.Args) line += " " + Quote(a);
+    const TRunResult init = Shell(line);
+    ASSERT_EQ(init.ExitCode, 0) << init.Output;
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+      if (entry.is_regular_file()) found.push_back(fs::relative(entry.path(), dir).string());
+    std::vector<std::string> wanted = c.Written;
+    for (const auto& [file, text] : c.Before) {
+      wanted.push_back(file);
+      EXPECT_EQ(ReadAll(dir / file), text) << file;
+    }
+    std::sort(found.begin(), found.end());
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(found, wanted);
+    EXPECT_TRUE(Has(ReadAll(dir / "kru.ini"), "\nDirName=" + c.DirName + "\n"));
+    EXPECT_TRUE(Has(ReadAll(dir / "kru.ini"), "\nName=" + c.Name + "\n"));
+  }
+  EXPECT_TRUE(Has(ReadAll(tmp_ / "vite-ts" / "tsconfig.json"), "\"kru.d.ts\""));
+  EXPECT_TRUE(Has(ReadAll(tmp_ / "vite-ts" / "package.json"),
+                  "\"dev\": \"node scripts/kestrune-dev.mjs\""));
+  const TRunResult unknown =
+      Shell(Quote(kKestrune) + " init " + Quote((tmp_ / "other").string()) + " --template vue");
+  EXPECT_NE(unknown.ExitCode, 0);
+  EXPECT_TRUE(Has(unknown.Output, "the templates are plain and vite-ts")) << unknown.Output;
+  EXPECT_FALSE(fs::exists(tmp_ / "other"));
+}
+
+// The vite-ts template as its user meets it, where npm's registry answers: npm install,
+// the build and pack give an application that shows its page, and npm run dev opens the
+// window on Vite's development server.
+TEST_F(DevLoop, ViteTsTemplateBuildsPacksAndRunsDev) {
+  if (Shell("command -v npm && command -v node").ExitCode != 0)
+    GTEST_SKIP() << "npm is not installed; the template's files are tested on their own";
+  if (Shell("timeout 10 npm view vite version --no-update-notifier").ExitCode != 0)
+    GTEST_SKIP()
+        << "the npm registry does not answer; the template's files are tested on their own";
+  const fs::path project = tmp_ / "notes";
+  ASSERT_EQ(
+      Shell(Quote(kKestrune) + " init " + Quote(project.string()) + " --template vite-ts").ExitCode,
+      0);
+  // The page says where it comes from and what kru answers.
+  AppendAll(
+      project / "src" / "main.ts",
+      "kru.hello().then((v) => { document.title = 'notes ' + location.protocol + ' ' + v; });\n");
+  const TRunResult build =
+      Shell("cd " + Quote(project.string()) +
+            " && timeout 150 npm install --no-audit --no-fund --no-update-notifier"
+            " && npx tsc && npx vite build");
+  if (build.ExitCode != 0 && Has(build.Output, "EBADENGINE"))
+    GTEST_SKIP() << "this Node.js is too old for the template's Vite:\n" << build.Output;
+  ASSERT_EQ(build.ExitCode, 0) << build.Output;
+  const fs::path exe = Pack(project);
+  Start({exe.string()}, tmp_ / "packed.log");
+  const std::regex packed("notes kru-app: [0-9.]+");
+  EXPECT_TRUE(std::regex_match(
+      WaitCaption([&](const std::string& c) { return std::regex_match(c, packed); }), packed))
+      << ReadAll(tmp_ / "packed.log");
+  processes_.clear();
+  ASSERT_TRUE(WaitNoWindow(".*notes.*", 0, 20));
+
+  const fs::path log = tmp_ / "dev.log";
+  const int port = FreePort();
+  Start({"sh", "-c", "cd " + Quote(project.string()) + " && exec npm run dev"}, log,
+        {{"KESTRUNE", kKestrune}, {"PORT", std::to_string(port)}});
+  const std::regex dev("notes http: [0-9.]+");
+  EXPECT_TRUE(std::regex_match(
+      WaitCaption([&](const std::string& c) { return std::regex_match(c, dev); }, 90), dev))
+      << ReadAll(log);
+  EXPECT_TRUE(Has(ReadAll(log), "granted to http://127.0.0.1:" + std::to_string(port)))
+      << ReadAll(log);
 }
 
 // --url loads a development server's page, whose kru calls work, and says so.
