@@ -4,8 +4,10 @@
 
 #include <cstdio>
 
+#include "runtime/dev_reload.h"
 #include "runtime/dev_server_grant.h"
-#include "runtime/folder_watch.h"
+#include "runtime/dev_server_wait.h"
+#include "runtime/exe_zip_loader.h"
 #include "shared/bridge/browser_external_module.h"
 #include "shared/browser/browser_form.h"
 #include "shared/browser/console_relay.h"
@@ -23,8 +25,64 @@ std::string Variable(const char* name) {
 
 class THooks : public TDevelopmentHooks {
  public:
-  std::unique_ptr<TFolderWatch> Watch;
+  std::unique_ptr<TDevReload> Reload;
+  std::shared_ptr<TDevServerWait> ServerWait;
 };
+
+constexpr std::uint32_t kKeyF5 = 0x74, kKeyR = 0x52;
+constexpr std::uint32_t kControlBit = 2, kAltBit = 4;
+constexpr std::int32_t kRepeatBit = 1 << 30;
+
+// F5, ctrl+R and ctrl+shift+R: a key press (not its repeats) that reloads the page.
+bool IsReloadKey(ICoreWebView2AcceleratorKeyPressedEventArgs& args) {
+  KeyEventKind kind{};
+  std::uint32_t key = 0, modifiers = 0;
+  std::int32_t lParam = 0;
+  if (Failed(args.get_KeyEventKind(&kind)) || kind != KeyEventKind::KeyDown ||
+      Failed(args.get_VirtualKey(&key)) || Failed(args.get_Modifiers(&modifiers)) ||
+      Failed(args.get_KeyEventLParam(&lParam)) || (lParam & kRepeatBit) != 0)
+    return false;
+  if (key == kKeyF5) return (modifiers & (kControlBit | kAltBit)) == 0;
+  return key == kKeyR && (modifiers & (kControlBit | kAltBit)) == kControlBit;
+}
+
+// The page reloads with F5 and ctrl+R during a development run; while the development
+// server is waited for, the keys try it at once.
+void ReloadOnKeys(TEdgeBrowser& browser, std::weak_ptr<TDevServerWait> wait) {
+  auto created = std::move(browser.OnCreateWebViewCompleted);
+  browser.OnCreateWebViewCompleted = [created, wait](TCustomEdgeBrowser& sender, HRESULT result) {
+    if (created) created(sender, result);
+    ICoreWebView2Controller* controller = sender.ControllerInterface();
+    if (Failed(result) || controller == nullptr) return;
+    TCustomEdgeBrowser* browser = &sender;
+    EventRegistrationToken token{};
+    controller->add_AcceleratorKeyPressed(
+        [browser, wait](ICoreWebView2Controller*,
+                        ICoreWebView2AcceleratorKeyPressedEventArgs* args) -> HRESULT {
+          if (args == nullptr || !IsReloadKey(*args)) return S_OK;
+          args->put_Handled(true);
+          if (auto w = wait.lock(); w && w->Waiting())
+            w->LoadNow();
+          else if (ICoreWebView2* webView = browser->DefaultInterface())
+            webView->Reload();
+          return S_OK;
+        },
+        &token);
+  };
+}
+
+// "a", "a and b", "a, b and c", "a, b, c and 2 more".
+std::string ChangeList(const std::vector<std::string>& changed) {
+  constexpr std::size_t kNamed = 3;
+  std::string text;
+  const std::size_t named = changed.size() > kNamed + 1 ? kNamed : changed.size();
+  for (std::size_t i = 0; i < named; ++i) {
+    if (i > 0) text += i + 1 == changed.size() ? " and " : ", ";
+    text += changed[i];
+  }
+  if (named < changed.size()) text += " and " + std::to_string(changed.size() - named) + " more";
+  return text;
+}
 
 }  // namespace
 
@@ -82,21 +140,41 @@ std::unique_ptr<TDevelopmentHooks> ApplyDevelopmentSwitches(TBrowserForm& browse
     }
     if (!grant->Origin().empty())
       module.SetGrantedOrigin(grant->Origin(), [g = grant] { return g->Holds(); });
-    if (!secondaryWindow) browserForm.SetStartPageURL(DevRun->Url);
+    if (secondaryWindow) return hooks;
+    browserForm.SetStartPageURL(DevRun->Url);
+    TEdgeBrowser& browser = browserForm.EdgeBrowser();
+    hooks->ServerWait = std::make_shared<TDevServerWait>(browser, DevRun->Url, stderr);
+    std::weak_ptr<TDevServerWait> wait = hooks->ServerWait;
+    auto completed = std::move(browser.OnNavigationCompleted);
+    browser.OnNavigationCompleted = [completed, wait](TCustomEdgeBrowser& sender, bool ok,
+                                                      WebErrorStatus status) {
+      if (completed) completed(sender, ok, status);
+      if (auto w = wait.lock(); w && !ok) w->NavigationFailed(status);
+    };
+    auto loading = std::move(browser.OnContentLoading);
+    browser.OnContentLoading = [loading, wait](TCustomEdgeBrowser& sender, bool errorPage,
+                                               std::uint64_t id) {
+      if (loading) loading(sender, errorPage, id);
+      if (auto w = wait.lock(); w && errorPage) w->ErrorPageShown();
+    };
+    ReloadOnKeys(browser, wait);
     return hooks;
   }
+  ReloadOnKeys(browserForm.EdgeBrowser(), {});
   if (!secondaryWindow) {
-    std::fprintf(stderr, "kestrune run: serving %s; the page reloads when a file changes\n",
-                 DevRun->ProjectDir.c_str());
+    std::fprintf(stderr,
+                 "kestrune run: serving %s; the page reloads when %s/ or kru.ini changes "
+                 "(F5 or ctrl+R reloads it at once)\n",
+                 DevRun->ProjectDir.c_str(), AppDirName.c_str());
   }
   TBrowserForm* form = &browserForm;
-  const std::string root = DevRun->ProjectDir;
-  hooks->Watch = std::make_unique<TFolderWatch>(root, [form, root](const std::string& path) {
-    const std::string shown = path.rfind(root + "/", 0) == 0 ? path.substr(root.size() + 1) : path;
-    std::fprintf(stderr, "kestrune run: %s changed, reloading\n", shown.c_str());
-    std::fflush(stderr);
-    if (ICoreWebView2* webView = form->EdgeBrowser().DefaultInterface()) webView->Reload();
-  });
+  hooks->Reload = std::make_unique<TDevReload>(
+      DevRun->ProjectDir, AppDirName, AppIndexHtml,
+      [form](const std::vector<std::string>& changed) {
+        std::fprintf(stderr, "kestrune run: %s changed, reloading\n", ChangeList(changed).c_str());
+        std::fflush(stderr);
+        if (ICoreWebView2* webView = form->EdgeBrowser().DefaultInterface()) webView->Reload();
+      });
   std::fflush(stderr);
   return hooks;
 }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "tools/printable_text.h"
+#include "tools/project_templates.h"
 
 namespace kru {
 
@@ -17,6 +18,8 @@ std::string_view KruTypeDeclarations();
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr std::string_view kPlain = "plain", kViteTs = "vite-ts";
 
 // Only letters, digits, '.', '-' and '_' go into the identifier made from the folder name.
 std::string IdentifierFrom(const std::string& name) {
@@ -29,106 +32,67 @@ std::string IdentifierFrom(const std::string& name) {
   return id.empty() ? "app" : id;
 }
 
-std::string KruIni(const std::string& id, const std::string& name) {
-  return "[App]\n"
-         "; Identifier: names the data folder and the single-instance lock.\n"
-         "ID=org.example." +
-         id +
-         "\n"
-         "Name=" +
-         name +
-         "\n"
-         "; The folder of the application's pages, and its start page.\n"
-         "DirName=app\n"
-         "IndexHtml=index.html\n"
-         "; Yes/no keys take 1 or 0 (words such as true read as the default).\n"
-         "; HistoryFallback=1 answers routes of the History API with the start page.\n"
-         ";HistoryFallback=0\n"
-         "Width=900\n"
-         "Height=640\n"
-         ";MinWidth=0\n"
-         ";MinHeight=0\n"
-         "; The window's caption follows the page's title.\n"
-         "DynamicAppTitle=1\n"
-         "; The inspector in packed builds (kestrune run and KRU_DEBUG=1 turn it on anyway).\n"
-         ";AllowDebug=0\n"
-         ";AllowZoom=0\n"
-         ";AllowContextMenu=0\n"
-         "; Several instances at once.\n"
-         ";AllowInstances=0\n"
-         "; Asked for at every start.\n"
-         ";Password=\n";
+struct TValues {
+  std::string Name, Id, DirName;
+};
+
+// The template's text with {{NAME}}, {{ID}} and {{DIR_NAME}} filled in (in one pass: a
+// value is never read again).
+std::string Filled(std::string_view text, const TValues& values) {
+  const std::pair<std::string_view, const std::string*> fields[] = {
+      {"{{NAME}}", &values.Name}, {"{{ID}}", &values.Id}, {"{{DIR_NAME}}", &values.DirName}};
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    bool replaced = false;
+    for (const auto& [field, value] : fields) {
+      if (text.substr(i, field.size()) == field) {
+        out += *value;
+        i += field.size();
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) out += text[i++];
+  }
+  return out;
 }
 
-std::string IndexHtml(const std::string& name) {
-  return "<!DOCTYPE html>\n"
-         "<html>\n"
-         "<head>\n"
-         "  <meta charset=\"utf-8\">\n"
-         "  <title>" +
-         name +
-         "</title>\n"
-         "  <link rel=\"stylesheet\" href=\"style.css\">\n"
-         "</head>\n"
-         "<body>\n"
-         "  <h1>" +
-         name +
-         "</h1>\n"
-         "  <p id=\"status\">Starting...</p>\n"
-         "  <script src=\"main.js\"></script>\n"
-         "</body>\n"
-         "</html>\n";
-}
+struct TInitOptions {
+  fs::path Dir;
+  std::string Shown;  // DIR as given
+  std::string Template;
+};
 
-constexpr const char* kMainJs =
-    "// @ts-check\n"
-    "// window.kru reaches the desktop: files, folders, dialogs, the window, menus...\n"
-    "(async function () {\n"
-    "  const status = document.getElementById(\"status\");\n"
-    "  try {\n"
-    "    const folder = await kru.folders.getUserDocumentsDir();\n"
-    "    status.textContent = \"Your documents are in \" + folder;\n"
-    "  } catch (reason) {\n"
-    "    status.textContent = \"kru: \" + reason;\n"
-    "  }\n"
-    "})();\n";
-
-constexpr const char* kStyleCss = "body { font-family: system-ui, sans-serif; margin: 2rem; }\n";
-
-// Editors type-check window.kru in the project's scripts with this.
-constexpr const char* kJsConfig =
-    "{\n"
-    "  \"compilerOptions\": {\n"
-    "    \"checkJs\": true,\n"
-    "    \"target\": \"ES2020\",\n"
-    "    \"lib\": [\"ES2020\", \"DOM\"]\n"
-    "  },\n"
-    "  \"include\": [\"app/**/*.js\", \"kru.d.ts\"]\n"
-    "}\n";
-
-}  // namespace
-
-int InitProjectCommand(const std::vector<std::string>& args) {
-  if (args.size() != 1 || (args[0].size() > 1 && args[0][0] == '-'))
+TInitOptions ParseInitOptions(const std::vector<std::string>& args) {
+  TInitOptions options;
+  std::vector<std::string> positional;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--template") {
+      if (i + 1 >= args.size()) throw std::invalid_argument("The option --template needs a value.");
+      options.Template = args[++i];
+      if (options.Template != kPlain && options.Template != kViteTs)
+        throw std::invalid_argument("Unknown template \"" + PrintableText(options.Template) +
+                                    "\"; the templates are plain and vite-ts.");
+    } else if (args[i].size() > 1 && args[i][0] == '-') {
+      throw std::invalid_argument("Unknown option " + PrintableText(args[i]) + ".");
+    } else {
+      positional.push_back(args[i]);
+    }
+  }
+  if (positional.size() != 1)
     throw std::invalid_argument("The command init needs DIR, and only that.");
-  const fs::path dir = fs::absolute(args[0]).lexically_normal();
-  std::string name =
-      dir.has_filename() ? dir.filename().string() : dir.parent_path().filename().string();
-  if (name.empty()) name = "app";
+  options.Shown = positional[0];
+  options.Dir = fs::absolute(positional[0]).lexically_normal();
+  return options;
+}
 
-  const std::vector<std::pair<fs::path, std::string>> files = {
-      {"kru.ini", KruIni(IdentifierFrom(name), name)},
-      {"app/index.html", IndexHtml(name)},
-      {"app/main.js", kMainJs},
-      {"app/style.css", kStyleCss},
-      {"kru.d.ts", std::string(KruTypeDeclarations())},
-      {"jsconfig.json", kJsConfig},
-  };
+void WriteNewFiles(const fs::path& dir,
+                   const std::vector<std::pair<fs::path, std::string>>& files) {
   std::error_code error;
   for (const auto& [path, content] : files) {
     if (fs::exists(dir / path, error))
       throw std::runtime_error("\"" + (dir / path).string() +
-                               "\" exists already; kestrune init writes only new projects.");
+                               "\" exists already; kestrune init writes only new files.");
   }
   for (const auto& [path, content] : files) {
     fs::create_directories((dir / path).parent_path(), error);
@@ -137,10 +101,51 @@ int InitProjectCommand(const std::vector<std::string>& args) {
     out.close();
     if (!out) throw std::runtime_error("Cannot write \"" + (dir / path).string() + "\".");
   }
-  std::cout << "Made a project in " << PrintableText(dir.string()) << ".\n"
-            << "  kestrune run " << PrintableText(args[0])
-            << "      runs it, reloading on every change\n"
-            << "  kestrune pack " << PrintableText(args[0]) << " -o app   packs it\n";
+}
+
+}  // namespace
+
+int InitProjectCommand(const std::vector<std::string>& args) {
+  const TInitOptions o = ParseInitOptions(args);
+  std::string name =
+      o.Dir.has_filename() ? o.Dir.filename().string() : o.Dir.parent_path().filename().string();
+  if (name.empty()) name = "app";
+  const std::string shown = PrintableText(o.Shown);
+
+  // A project of its own (a package.json, e.g. made by create-vite) gets only what kestrune
+  // needs: kru.ini naming its build output, and the types of kru where its sources are.
+  const bool existing = o.Template.empty() && fs::is_regular_file(o.Dir / "package.json");
+  const std::string_view chosen = o.Template.empty() ? kPlain : std::string_view(o.Template);
+  const TValues values{name, IdentifierFrom(name), existing || chosen == kViteTs ? "dist" : "app"};
+  const fs::path types = existing && fs::is_directory(o.Dir / "src") ? "src/kru.d.ts" : "kru.d.ts";
+
+  std::vector<std::pair<fs::path, std::string>> files;
+  for (const TTemplateFile& file : ProjectTemplateFiles()) {
+    if (file.Template != chosen || (existing && file.Path != "kru.ini")) continue;
+    files.emplace_back(fs::path(file.Path), Filled(file.Text, values));
+  }
+  files.emplace_back(types, std::string(KruTypeDeclarations()));
+  WriteNewFiles(o.Dir, files);
+
+  if (existing) {
+    std::cout << "Added kru.ini (DirName=dist, the build output) and " << types.string() << " to "
+              << PrintableText(o.Dir.string()) << ".\n"
+              << "  kestrune run " << shown
+              << "      shows the build, reloading after each (e.g. with vite build --watch)\n"
+              << "  kestrune run " << shown
+              << " --url http://127.0.0.1:5173/   shows the development server's page\n"
+              << "  kestrune pack " << shown << " -o app   packs the build\n"
+              << "Change DirName in kru.ini if the build goes to another folder than dist.\n";
+  } else if (chosen == kViteTs) {
+    std::cout << "Made a Vite + TypeScript project in " << PrintableText(o.Dir.string()) << ".\n"
+              << "  cd " << shown << " && npm install\n"
+              << "  npm run dev    opens the window on Vite's development server\n"
+              << "  npm run pack   builds and packs it into ./" << values.Id << "\n";
+  } else {
+    std::cout << "Made a project in " << PrintableText(o.Dir.string()) << ".\n"
+              << "  kestrune run " << shown << "      runs it, reloading on every change\n"
+              << "  kestrune pack " << shown << " -o app   packs it\n";
+  }
   return 0;
 }
 

@@ -59,7 +59,7 @@ const char* const kUsage =
     "                [--icon FILE.ico|FILE.png] [--version KEY=VALUE]...\n"
     "  kestrune extract EXE -o ZIP\n"
     "  kestrune list EXE\n"
-    "  kestrune init DIR\n"
+    "  kestrune init DIR [--template plain|vite-ts]\n"
     "  kestrune run PROJECT_DIR [--url URL [--trust-remote]]\n"
     "  kestrune install EXE\n"
     "  kestrune uninstall ID\n"

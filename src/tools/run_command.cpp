@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "platform/system/own_process.h"
+#include "platform/system/tied_child.h"
 #include "shared/settings/mem_ini_file.h"
 #include "tools/install_layout.h"
 #include "tools/printable_text.h"
@@ -89,7 +90,8 @@ void CheckProject(const TRunOptions& o) {
                                " of section [App] is missing or empty.");
   }
   const fs::path appDir = o.Project / ini.ReadString("App", "DirName", "");
-  if (!fs::is_directory(appDir))
+  // With --url the pages come from the development server; the build output may not exist yet.
+  if (o.Url.empty() && !fs::is_directory(appDir))
     throw std::runtime_error("The application folder \"" + appDir.string() +
                              "\" named by DirName is missing.");
   if (o.Url.empty() &&
@@ -123,23 +125,16 @@ int RunProjectCommand(const std::vector<std::string>& args) {
     env = g_environ_setenv(env, "KRU_RUN_TRUST_REMOTE", "1", TRUE);
   else
     env = g_environ_unsetenv(env, "KRU_RUN_TRUST_REMOTE");
-  const std::string runtime = fs::absolute(o.Runtime).string();
-  gchar* argv[] = {const_cast<gchar*>(runtime.c_str()), nullptr};
-  gint status = 0;
-  GError* error = nullptr;
-  // The runtime shares the terminal: its console lines appear there, and ctrl+C ends it.
-  const gboolean started = g_spawn_sync(nullptr, argv, env, G_SPAWN_CHILD_INHERITS_STDIN, nullptr,
-                                        nullptr, nullptr, nullptr, &status, &error);
+  std::vector<std::string> variables;
+  for (gchar** v = env; v != nullptr && *v != nullptr; ++v) variables.emplace_back(*v);
   g_strfreev(env);
-  if (!started) {
-    const std::string message = error ? error->message : "unknown error";
-    g_clear_error(&error);
-    throw std::runtime_error("Cannot start the runtime: " + message);
+  // The runtime shares the terminal: its console lines appear there. Ending this command
+  // (ctrl+C, kill, a closed terminal) ends the runtime as well.
+  try {
+    return RunTiedChild({fs::absolute(o.Runtime).string()}, variables);
+  } catch (const std::runtime_error& e) {
+    throw std::runtime_error(std::string("Cannot start the runtime: ") + e.what());
   }
-  if (g_spawn_check_wait_status(status, &error)) return 0;
-  const int code = error != nullptr && error->domain == G_SPAWN_EXIT_ERROR ? error->code : 1;
-  g_clear_error(&error);
-  return code;
 }
 
 }  // namespace kru

@@ -1,18 +1,23 @@
 // The pieces of the development loop without a window: a project folder read as the
 // archive, navigations with and without App/HistoryFallback, granted origins, the owner
-// check of a development server and the terminal lines of the relayed console.
+// check of a development server, the terminal lines of the relayed console, and which
+// changes of a project reload the page under kestrune run.
 
 #include <arpa/inet.h>
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/system/listening_sockets.h"
+#include "runtime/dev_reload.h"
 #include "shared/archive/zip_archive.h"
 #include "shared/bridge/browser_external_module.h"
 #include "shared/browser/app_request.h"
@@ -183,6 +188,127 @@ TEST(ConsoleRelay, TerminalLines) {
             "[null\\nx] console.log: two\\nlines");
   // The application's own lines keep their line breaks.
   EXPECT_EQ(ConsoleLineFor("kru-console\nconsole.log\n\n0\ntwo\nlines"), "console.log: two\nlines");
+}
+
+TEST(DevReload, EditorTempNames) {
+  const struct {
+    const char* Name;
+    bool Temp;
+  } cases[] = {{"main.js", false},   {"index.html", false}, {"4913.js", false},
+               {"#", false},         {"main.js~", true},    {".main.js.swp", true},
+               {".#main.js", true},  {"#main.js#", true},   {"4913", true},
+               {"bundle.tmp", true}, {"main.js.swx", true}, {".hidden", true}};
+  for (const auto& c : cases) EXPECT_EQ(IsEditorTempName(c.Name), c.Temp) << c.Name;
+}
+
+// Runs the main loop for `ms` milliseconds.
+void RunLoop(unsigned ms) {
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  g_timeout_add(
+      ms, [](gpointer l) { return g_main_loop_quit(static_cast<GMainLoop*>(l)), G_SOURCE_REMOVE; },
+      loop);
+  g_main_loop_run(loop);
+  g_main_loop_unref(loop);
+}
+
+void Pause(unsigned ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// What a project's changes reload, with the real file watches: each step's reloads and the
+// names they carry.
+class DevReloadSteps : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteAll(project_ / "kru.ini", "[App]\n");
+    WriteAll(project_ / "dist" / "index.html", "1");
+    WriteAll(project_ / "dist" / "assets" / "app.js", "1");
+    WriteAll(project_ / "src" / "main.ts", "1");
+    reload_ = std::make_unique<TDevReload>(
+        project_.string(), "dist", "index.html",
+        [this](const std::vector<std::string>& changed) { reloads_.push_back(changed); });
+    RunLoop(100);
+  }
+  // The reloads that `step` brings, once things have settled.
+  std::vector<std::vector<std::string>> After(const std::function<void()>& step) {
+    reloads_.clear();
+    step();
+    RunLoop(800);
+    return reloads_;
+  }
+
+  TTempDir tmp_{"kru-dev-reload"};
+  fs::path project_ = tmp_ / "project";
+  std::vector<std::vector<std::string>> reloads_;
+  std::unique_ptr<TDevReload> reload_;
+};
+
+TEST_F(DevReloadSteps, SourcesAndEditorFilesReloadNothing) {
+  EXPECT_TRUE(After([&] {
+                WriteAll(project_ / "src" / "main.ts", "2");
+                WriteAll(project_ / "index.html", "source page");
+                WriteAll(project_ / "dist" / ".index.html.swp", "x");
+                WriteAll(project_ / "dist" / "index.html~", "x");
+                WriteAll(project_ / "dist" / "4913", "x");
+                fs::remove(project_ / "dist" / "4913");
+                WriteAll(project_ / "dist" / "assets" / "#app.js#", "x");
+                WriteAll(project_ / "dist" / ".#app.js", "x");
+                WriteAll(project_ / "dist" / "bundle.tmp", "x");
+              }).empty());
+}
+
+TEST_F(DevReloadSteps, OneReloadPerBurstNamingRealFilesOnly) {
+  // An editor saving through a temporary file renamed over the real one.
+  auto reloads = After([&] {
+    WriteAll(project_ / "dist" / "app.js.tmp", "2");
+    fs::rename(project_ / "dist" / "app.js.tmp", project_ / "dist" / "app.js");
+  });
+  ASSERT_EQ(reloads.size(), 1u);
+  EXPECT_EQ(reloads[0], std::vector<std::string>{"dist/app.js"});
+
+  // A build emptying its output and writing it again over ~200 ms.
+  reloads = After([&] {
+    fs::remove(project_ / "dist" / "index.html");
+    fs::remove_all(project_ / "dist" / "assets");
+    for (int i = 0; i < 4; ++i) {
+      Pause(50);
+      WriteAll(project_ / "dist" / "assets" / ("chunk" + std::to_string(i) + ".js"), "2");
+    }
+    WriteAll(project_ / "dist" / "index.html", "2");
+  });
+  ASSERT_EQ(reloads.size(), 1u);
+  EXPECT_EQ(reloads[0].front(), "dist/index.html");
+  EXPECT_EQ(reloads[0].back(), "dist/assets/chunk3.js") << ::testing::PrintToString(reloads[0]);
+
+  reloads = After([&] { WriteAll(project_ / "kru.ini", "[App]\nName=x\n"); });
+  ASSERT_EQ(reloads.size(), 1u);
+  EXPECT_EQ(reloads[0], std::vector<std::string>{"kru.ini"});
+}
+
+// A gap longer than the settling time with the start page gone still gives one reload, once
+// the start page is back.
+TEST_F(DevReloadSteps, WaitsForTheStartPage) {
+  const auto reloads = After([&] {
+    fs::remove(project_ / "dist" / "index.html");
+    RunLoop(TDevReload::kSettleMs * 3);
+    WriteAll(project_ / "dist" / "assets" / "app.js", "2");
+    WriteAll(project_ / "dist" / "index.html", "2");
+  });
+  ASSERT_EQ(reloads.size(), 1u);
+  EXPECT_EQ(reloads[0].front(), "dist/index.html");
+}
+
+// The output folder removed and made again is watched afresh.
+TEST_F(DevReloadSteps, OutputFolderMadeAgainIsWatched) {
+  auto reloads = After([&] {
+    fs::remove_all(project_ / "dist");
+    RunLoop(50);
+    WriteAll(project_ / "dist" / "index.html", "2");
+  });
+  EXPECT_EQ(reloads.size(), 1u);
+  reloads = After([&] { WriteAll(project_ / "dist" / "assets" / "later.js", "3"); });
+  ASSERT_EQ(reloads.size(), 1u);
+  EXPECT_EQ(reloads[0].back(), "dist/assets/later.js");
 }
 
 }  // namespace
