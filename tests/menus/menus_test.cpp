@@ -207,6 +207,36 @@ TEST_F(Menus, MainMenuBarOpensWithMouseAndAccessKeysAndReportsClicks) {
   EXPECT_TRUE(WaitCaption("main 11 4")) << Caption();
 }
 
+// Shortcuts click their items from the keyboard while the page's text box has the focus: the
+// key goes to the menu, not to the page (F5 does not reload it); a disabled item and a
+// shortcut taken by an earlier item do nothing. A shortcut that is no shortcut is refused.
+TEST_F(Menus, ShortcutsClickTheirItemsWhileThePageHasTheFocus) {
+  json r = Start("shortcuts");
+  ASSERT_FALSE(r.is_null());
+  const std::string bad = r["bad"].value("rejected", "");
+  EXPECT_EQ(bad.rfind("Wrong menu shortcut \"Ctrl+Sve\": ", 0), 0u) << r;
+  EXPECT_EQ(r["set"], true) << r;
+
+  ASSERT_TRUE(Activate());
+  ClickAt(300, 300);  // into the page's text box
+  Key("ctrl+s");
+  EXPECT_TRUE(WaitCaption("main 101 1")) << Caption();
+  Key("ctrl+shift+n");
+  EXPECT_TRUE(WaitCaption("main 102 2")) << Caption();
+  Key("F5");
+  EXPECT_TRUE(WaitCaption("main 104 3")) << Caption();
+  Key("ctrl+o");
+  Key("ctrl+s");
+  EXPECT_TRUE(WaitCaption("main 101 4")) << Caption();
+  EXPECT_EQ(WindowName(Window()), "main 101 4");
+
+  // The open menu shows the shortcuts beside the captions; a person can look at it.
+  Key("alt+f");
+  Capture({"import", "-window", "root",
+           (fs::path(::testing::TempDir()) / "menus-shortcuts.png").string()});
+  Key("Escape");
+}
+
 // An item with an empty "items" list looks like a plain item: the open menu is drawn pixel
 // for pixel as the same menu with a leaf in its place (no submenu arrow).
 TEST_F(Menus, ItemWithEmptyItemsLooksLikeAPlainItem) {
