@@ -120,4 +120,14 @@ TBridgeGroup AppFunctionGroup() {
   return TAppFunctions::Group();
 }
 
+std::string SecondInstanceScript(const std::vector<std::string>& arguments,
+                                 const std::string& workingDir) {
+  std::string script = "kru.events.onSecondInstance([";
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (i > 0) script += ',';
+    script += TStrUtils::StringToJsonString(arguments[i]);
+  }
+  return script + "]," + TStrUtils::StringToJsonString(workingDir) + ");";
+}
+
 }  // namespace kru
