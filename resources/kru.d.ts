@@ -297,7 +297,8 @@ declare namespace Kru {
      * The application was started again while it runs (without App/AllowInstances): its window
      * comes to the front and this handler gets the new start's arguments (without the
      * executable's path; files chosen with "Open with" among them) and its working folder, so
-     * that a relative path can be resolved. Not called while the window shows another site.
+     * that a relative path can be resolved. A page still loading gets the call once it has
+     * loaded. Not called while the window shows another site.
      */
     onSecondInstance: (args: string[], workingDir: string) => void;
   }

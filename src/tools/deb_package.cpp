@@ -204,6 +204,9 @@ int Package(const TPackageOptions& o) {
   std::string summary = app.Name;
   for (char& c : summary)
     if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
+  // A field's value may not begin with a blank, nor the synopsis be empty.
+  summary.erase(0, summary.find_first_not_of(' '));
+  if (summary.empty()) summary = app.Id;
   const std::string control = "Package: " + package + "\nVersion: " + o.Version +
                               "\nArchitecture: " + arch + "\nMaintainer: " + o.Maintainer +
                               "\nInstalled-Size: " + std::to_string(InstalledKiB(root)) +

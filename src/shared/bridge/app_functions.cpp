@@ -122,7 +122,10 @@ TBridgeGroup AppFunctionGroup() {
 
 std::string SecondInstanceScript(const std::vector<std::string>& arguments,
                                  const std::string& workingDir) {
-  std::string script = "kru.events.onSecondInstance([";
+  // A page still loading gets the call once it has loaded, when its handler is set.
+  std::string script =
+      "(function(a,d){function f(){kru.events.onSecondInstance(a,d);}"
+      "if(document.readyState===\"complete\")f();else addEventListener(\"load\",f);})([";
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     if (i > 0) script += ',';
     script += TStrUtils::StringToJsonString(arguments[i]);
