@@ -41,6 +41,18 @@ declare namespace Kru {
     image?: string;
     /** A submenu (a real array); an item with items, even empty, is not clickable. */
     items?: MenuItem[];
+    /**
+     * Main menu: a key that clicks this item (raising onMainMenuItemClick with its id) while the
+     * window has the focus, the page included, shown beside the caption: modifiers Ctrl, Shift,
+     * Alt and one key joined by "+", in any letter case: "Ctrl+S", "Ctrl+Shift+N", "Alt+F4",
+     * "F5". Keys: A-Z, 0-9, F1-F24, Enter, Escape, Space, Tab, Backspace, Delete, Insert, Home,
+     * End, PageUp, PageDown, Up, Down, Left, Right, Plus, Minus, Comma, Period, Slash. Without
+     * Ctrl or Alt only F1-F24 are taken, so that typing in the page keeps its keys. The key goes
+     * to the menu before the page sees it. A disabled item does not answer; when two items
+     * have the same shortcut, the first in the menu has it. Anything else rejects setItems with
+     * "Wrong menu shortcut ..." and leaves the menu empty. The tray menu reads but ignores it.
+     */
+    shortcut?: string;
   }
 
   interface MenuItemUpdate {
@@ -315,6 +327,14 @@ declare namespace Kru {
     onTrayMenuItemClick: (itemId: string) => void;
     onTrayIconClick: () => void;
     onNotificationClick: (notifName: string) => void;
+    /**
+     * The application was started again while it runs (without App/AllowInstances): its window
+     * comes to the front and this handler gets the new start's arguments (without the
+     * executable's path; files chosen with "Open with" among them) and its working folder, so
+     * that a relative path can be resolved. A page still loading gets the call once it has
+     * loaded. Not called while the window shows another site.
+     */
+    onSecondInstance: (args: string[], workingDir: string) => void;
   }
 
   interface Kru {

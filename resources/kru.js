@@ -188,7 +188,8 @@
       onMainMenuItemClick: function (itemId) {},
       onTrayMenuItemClick: function (itemId) {},
       onTrayIconClick: function () {},
-      onNotificationClick: function (notifName) {}
+      onNotificationClick: function (notifName) {},
+      onSecondInstance: function (args, workingDir) {}
     }
   };
   Object.defineProperty(kru, "__kestrune", { value: true });

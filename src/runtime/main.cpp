@@ -3,6 +3,7 @@
 #include <exception>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "platform/system/instance_requests.h"
 #include "platform/system/single_instance.h"
@@ -13,6 +14,7 @@
 #include "runtime/exe_zip_loader.h"
 #include "runtime/localized_messages.h"
 #include "runtime/main_form.h"
+#include "shared/bridge/app_functions.h"
 #include "shared/styles/styles_utils.h"
 #include "shared/system/command_line.h"
 
@@ -25,7 +27,10 @@ void EndSecondStart() {
   std::string name = AppName;
   for (char& c : name)
     if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';  // one line, no escapes
-  if (AskRunningInstanceToPresent(AppID)) {
+  const std::vector<std::string>& commandLine = CommandLineArgs();
+  const std::vector<std::string> arguments(commandLine.begin() + (commandLine.empty() ? 0 : 1),
+                                           commandLine.end());
+  if (AskRunningInstanceToPresent(AppID, arguments)) {
     std::cerr << name << " is already running; its window was brought to the front.\n";
   } else {
     std::cerr << name << " is already running.\n";
@@ -56,8 +61,14 @@ int Run(int argc, char** argv) {
     MainForm = &form;
     Application.MainForm = &form;
     if (singleInstance && lock == TLockResult::Acquired) {
-      ListenForInstanceRequests(AppID, [&form](const std::string& startupId) {
-        PresentForLaterStart(form.Handle(), startupId);
+      ListenForInstanceRequests(AppID, [&form](const TInstanceRequest& request) {
+        PresentForLaterStart(form.Handle(), request.StartupId);
+        // The arguments (often paths of the user's files) are for the application's own
+        // pages only, never for a site the window was navigated to.
+        if (request.HasCommandLine && form.ExecuteScriptInPage &&
+            !(form.TopDocumentIsForeign && form.TopDocumentIsForeign())) {
+          form.ExecuteScriptInPage(SecondInstanceScript(request.Arguments, request.WorkingDir));
+        }
       });
     }
     Application.Run();

@@ -1,5 +1,7 @@
 #include "tools/install_desktop.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -43,11 +45,7 @@ const char* const kUsage =
     "  kestrune install EXE\n"
     "  kestrune uninstall ID\n";
 
-struct TPackedApp {
-  std::string Id;
-  std::string Name;
-  std::optional<TAppIcon> Icon;
-};
+}  // namespace
 
 TPackedApp ReadPackedApp(const fs::path& exePath) {
   if (TExeUtils::GetFileSizeOf(exePath) < 0 || fs::is_directory(exePath))
@@ -62,11 +60,29 @@ TPackedApp ReadPackedApp(const fs::path& exePath) {
   TMemIniFile ini;
   ini.SetStrings(LoadTextLines(iniText));
   TPackedApp app{ini.ReadString("App", "ID", ""), ini.ReadString("App", "Name", ""),
-                 ArchiveIcon(zip)};
+                 ArchiveIcon(zip), ReadDesktopEntry(ini)};
   if (app.Id.empty() || app.Name.empty())
     throw std::runtime_error("\"" + exePath.string() + "\" has no App/ID or App/Name.");
   return app;
 }
+
+TAppIcon AppIconOrDefault(const TPackedApp& app) {
+  return app.Icon.value_or(TAppIcon{std::string(kDefaultIconSvg), "svg", 0});
+}
+
+fs::path HicolorIconPath(const std::string& id, const TAppIcon& icon) {
+  const std::string sizeFolder =
+      icon.Size == 0 ? "scalable" : std::to_string(icon.Size) + "x" + std::to_string(icon.Size);
+  return fs::path(sizeFolder) / "apps" / (id + "." + icon.Extension);
+}
+
+void WarnAboutDesktopEntry(const TPackedApp& app) {
+  for (const std::string& warning : app.Entry.Warnings) {
+    std::cerr << "kestrune: warning: " << PrintableText(warning) << '\n';
+  }
+}
+
+namespace {
 
 std::uint32_t BigEndian32(std::string_view bytes, std::size_t at) {
   std::uint32_t value = 0;
@@ -84,43 +100,6 @@ int NearestIconSize(std::uint32_t edge) {
     if (distance(size) < distance(best)) best = size;
   }
   return best;
-}
-
-// Desktop entry strings: "\" and control characters are escaped.
-std::string EscapeString(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
-// One argument of the Exec key: in double quotes with ", `, $ and \ escaped, "%" doubled
-// (field codes), then escaped once more as a string.
-std::string ExecArgument(const std::string& argument) {
-  std::string quoted = "\"";
-  for (char c : argument) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
-    if (c == '%') quoted += '%';
-    quoted += c;
-  }
-  quoted += '"';
-  return EscapeString(quoted);
 }
 
 // Writes `bytes` to `target` through a temporary file beside it, so that an earlier copy is
@@ -151,6 +130,21 @@ std::string ReadAll(const fs::path& path) {
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!in && !in.eof()) throw std::runtime_error("Cannot read \"" + path.string() + "\".");
   return bytes;
+}
+
+// GIO and the file managers find the types an entry opens through the folder's cache
+// (mimeinfo.cache), not through the entries themselves: "Open with" needs it made anew. Without
+// desktop-file-utils there is no cache to keep.
+void RefreshTypeCache(const fs::path& applications) {
+  std::error_code ec;
+  if (!fs::is_directory(applications, ec)) return;
+  const std::string folder = applications.string();
+  const char* argv[] = {"update-desktop-database", "-q", folder.c_str(), nullptr};
+  gint status = 0;
+  g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr,
+               static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL |
+                                        G_SPAWN_STDERR_TO_DEV_NULL),
+               nullptr, nullptr, nullptr, nullptr, &status, nullptr);
 }
 
 fs::path AppFolder(const std::string& id) {
@@ -228,14 +222,14 @@ int Install(const fs::path& exePath) {
   WriteReplacing(exe, ReadAll(exePath), kExecutable);
 
   for (const fs::path& old : InstalledIcons(app.Id)) fs::remove(old, ec);
-  const TAppIcon icon = app.Icon.value_or(TAppIcon{std::string(kDefaultIconSvg), "svg", 0});
-  const std::string sizeFolder =
-      icon.Size == 0 ? "scalable" : std::to_string(icon.Size) + "x" + std::to_string(icon.Size);
-  const fs::path iconPath = IconsFolder() / sizeFolder / "apps" / (app.Id + "." + icon.Extension);
+  const TAppIcon icon = AppIconOrDefault(app);
+  const fs::path iconPath = IconsFolder() / HicolorIconPath(app.Id, icon);
   WriteReplacing(iconPath, icon.Bytes, kReadable);
 
+  WarnAboutDesktopEntry(app);
   const fs::path desktop = DesktopFile(app.Id);
-  WriteReplacing(desktop, DesktopEntryText(app.Id, app.Name, exe), kReadable);
+  WriteReplacing(desktop, DesktopEntryText(app.Entry, exe), kReadable);
+  RefreshTypeCache(desktop.parent_path());
   std::cout << "Installed " << PrintableText(app.Name) << ":\n  " << PrintableText(exe.string())
             << "\n  " << PrintableText(desktop.string()) << "\n  "
             << PrintableText(iconPath.string()) << '\n';
@@ -260,6 +254,7 @@ int Uninstall(const std::string& id) {
   if (fs::exists(fs::symlink_status(desktop, ec))) {
     fs::remove(desktop);
     removed.push_back(desktop);
+    RefreshTypeCache(desktop.parent_path());
   }
   for (const fs::path& icon : InstalledIcons(id)) {
     fs::remove(icon);
@@ -294,24 +289,6 @@ fs::path UserDataFolder() {
   if (home == nullptr || !fs::path(home).is_absolute())
     throw std::runtime_error("Neither XDG_DATA_HOME nor HOME names a folder to install into.");
   return fs::path(home) / ".local" / "share";
-}
-
-std::string DesktopEntryText(const std::string& id, const std::string& name, const fs::path& exe) {
-  return "[Desktop Entry]\n"
-         "Type=Application\n"
-         "Name=" +
-         EscapeString(name) +
-         "\n"
-         "Exec=" +
-         ExecArgument(exe.string()) +
-         "\n"
-         "Icon=" +
-         id +
-         "\n"
-         "Terminal=false\n"
-         "StartupNotify=true\n"
-         "StartupWMClass=" +
-         id + "\n";
 }
 
 std::optional<TAppIcon> ArchiveIcon(const TZipArchive& zip) {

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/desktop_entry.h"
+
 namespace kru {
 
 class TZipArchive;
@@ -29,10 +31,6 @@ bool IsInstallableId(std::string_view id);
 // $HOME/.local/share.
 std::filesystem::path UserDataFolder();
 
-// The text of a .desktop file for the application `id` named `name`, started by `exe`.
-std::string DesktopEntryText(const std::string& id, const std::string& name,
-                             const std::filesystem::path& exe);
-
 struct TAppIcon {
   std::string Bytes;
   std::string Extension;  // "png" or "svg"
@@ -42,5 +40,23 @@ struct TAppIcon {
 // The application's own icon from its archive, when it carries one in a form the icon theme
 // takes (PNG).
 std::optional<TAppIcon> ArchiveIcon(const TZipArchive& zip);
+
+// What installing needs to know of a packed application.
+struct TPackedApp {
+  std::string Id;
+  std::string Name;
+  std::optional<TAppIcon> Icon;
+  TDesktopEntry Entry;
+};
+
+// Reads the archive behind the executable `exePath`; throws std::runtime_error when it is
+// none or has no App/ID or App/Name.
+TPackedApp ReadPackedApp(const std::filesystem::path& exePath);
+// The archive's icon, else Kestrune's default one.
+TAppIcon AppIconOrDefault(const TPackedApp& app);
+// Where the icon lies in the hicolor theme: "48x48/apps/ID.png", "scalable/apps/ID.svg".
+std::filesystem::path HicolorIconPath(const std::string& id, const TAppIcon& icon);
+// Says on standard error what of App/Categories and App/MimeTypes was left out.
+void WarnAboutDesktopEntry(const TPackedApp& app);
 
 }  // namespace kru

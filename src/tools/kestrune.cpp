@@ -5,6 +5,7 @@
 //   kestrune extract EXE -o ZIP
 //   kestrune list EXE
 //   kestrune install EXE / uninstall ID
+//   kestrune package EXE -o DIR [--version VERSION] [--maintainer TEXT]
 
 #include <algorithm>
 #include <cstdio>
@@ -29,6 +30,7 @@
 #include "shared/settings/mem_ini_file.h"
 #include "shared/strings/text_utils.h"
 #include "tools/appended_archive.h"
+#include "tools/deb_package.h"
 #include "tools/ini_password.h"
 #include "tools/init_command.h"
 #include "tools/install_desktop.h"
@@ -63,6 +65,7 @@ const char* const kUsage =
     "  kestrune run PROJECT_DIR [--url URL [--trust-remote]]\n"
     "  kestrune install EXE\n"
     "  kestrune uninstall ID\n"
+    "  kestrune package EXE -o DIR [--version VERSION] [--maintainer \"NAME <EMAIL>\"]\n"
     "  kestrune styles list | preview NAME -o FILE.png | preview --all -o FOLDER\n";
 
 // A one-line progress bar on a terminal; silent otherwise.
@@ -398,6 +401,7 @@ int Run(int argc, char** argv) {
   if (command == "init") return InitProjectCommand({args.begin() + 1, args.end()});
   if (command == "run") return RunProjectCommand({args.begin() + 1, args.end()});
   if (command == "install" || command == "uninstall") return RunDesktopCommand(args);
+  if (command == "package") return RunPackageCommand(args);
   if (command == "styles") return RunStylesCommand(args);
   std::vector<std::string> positional;
   TPackOptions pack;

@@ -94,6 +94,8 @@ constexpr std::array kAppSettings{
     TAppSetting{"WindowState", Integer, 0, "0"},
     TAppSetting{"WindowOrder", Integer, 0, "0"},
     TAppSetting{"DynamicAppTitle", Boolean, 0, "0"},
+    TAppSetting{"Categories", String, 0, ""},
+    TAppSetting{"MimeTypes", String, 0, ""},
 };
 
 const TAppSetting* FindAppSetting(std::string_view key) {

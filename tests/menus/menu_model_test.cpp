@@ -75,5 +75,74 @@ TEST(MenuModel, IdsImagesAndSearch) {
   EXPECT_EQ(menu.Images().size(), 2u);
 }
 
+TEST(MenuModel, ShortcutsAreReadOrRefused) {
+  const struct {
+    const char* text;
+    const char* read;  // as written back; nullptr when refused
+  } cases[] = {
+      {"Ctrl+S", "Ctrl+S"},
+      {"ctrl+shift+n", "Ctrl+Shift+N"},
+      {"Shift+Control+n", "Ctrl+Shift+N"},
+      {"Alt+F4", "Alt+F4"},
+      {"F5", "F5"},
+      {"f24", "F24"},
+      {"Ctrl+7", "Ctrl+7"},
+      {"Ctrl+PgDn", "Ctrl+PageDown"},
+      {"Ctrl+Esc", "Ctrl+Escape"},
+      {"Ctrl++", "Ctrl+Plus"},
+      {"Ctrl+-", "Ctrl+Minus"},
+      {"Alt+Shift+Del", "Shift+Alt+Delete"},
+      // Keys that typing needs, unless Ctrl or Alt is held.
+      {"S", nullptr},
+      {"Shift+S", nullptr},
+      {"Delete", nullptr},
+      {"Space", nullptr},
+      // Not a shortcut at all.
+      {"", nullptr},
+      {"Ctrl", nullptr},
+      {"Ctrl+", nullptr},
+      {"Ctrl+Ctrl+S", nullptr},
+      {"Ctrl+S+A", nullptr},
+      {"Ctrl+Foo", nullptr},
+      {"Ctrl+F25", nullptr},
+      {"Ctrl+F0", nullptr},
+      {"Meta+S", nullptr},
+      {"Ctrl S", nullptr},
+      {"Ctrl+\u00e9", nullptr},
+  };
+  for (const auto& c : cases) {
+    const auto shortcut = ParseMenuShortcut(c.text);
+    if (c.read == nullptr) {
+      EXPECT_FALSE(shortcut) << c.text;
+    } else {
+      ASSERT_TRUE(shortcut) << c.text;
+      EXPECT_EQ(MenuShortcutText(*shortcut), c.read) << c.text;
+    }
+  }
+}
+
+TEST(MenuModel, AWrongShortcutRefusesTheMenuAndSaysWhy) {
+  TMenuModel menu("MainMenuImg");
+  const auto none = [](const std::string&) { return std::string(); };
+  std::string error;
+  const auto good = ParseBridgeJson(
+      R"([{"id": 1, "caption": "&File", "items": [{"id": 11, "caption": "&Save", "shortcut": "Ctrl+S"}]},
+          {"id": 2, "caption": "Reload", "shortcut": null}])");
+  ASSERT_TRUE(good);
+  ASSERT_TRUE(menu.Build(*good, none, &error)) << error;
+  EXPECT_EQ(MenuShortcutText(*menu.FindByTag(11)->Shortcut), "Ctrl+S");
+  EXPECT_FALSE(menu.FindByTag(2)->Shortcut);
+
+  const auto bad = ParseBridgeJson(
+      R"([{"id": 1, "caption": "&File", "items": [{"id": 11, "caption": "&Save", "shortcut": "Ctrl+Sve"}]}])");
+  ASSERT_TRUE(bad);
+  EXPECT_FALSE(menu.Build(*bad, none, &error));
+  EXPECT_TRUE(menu.Empty());
+  EXPECT_EQ(error.rfind("Wrong menu shortcut \"Ctrl+Sve\": ", 0), 0u) << error;
+  const auto notText = ParseBridgeJson(R"([{"id": 1, "caption": "a", "shortcut": {}}])");
+  EXPECT_FALSE(menu.Build(*notText, none, &error));
+  EXPECT_EQ(error, "Wrong menu item JSON");
+}
+
 }  // namespace
 }  // namespace kru

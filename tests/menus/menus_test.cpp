@@ -47,7 +47,8 @@ class Menus : public ::testing::Test {
     const fs::path exe = dir_ / ("MenusApp-" + scenario);
     const TRunResult packed =
         PackApp({"[App]\r\nID=kru.test.menus\r\nName=Menus Test\r\nDirName=site\r\n"
-                 "DynamicAppTitle=1\r\nWidth=640\r\nHeight=480\r\n",
+                 "DynamicAppTitle=1\r\nWidth=640\r\nHeight=480\r\n" +
+                     extraIni_,
                  KRU_FIXTURE_APP_DIR,
                  {{"site/scenario.js", "window.KRU_SCENARIO = \"" + scenario + "\";\n"}}},
                 exe);
@@ -145,6 +146,61 @@ class Menus : public ::testing::Test {
     return Capture(argv, exitCode);
   }
 
+  // The tray item's bus name, as the watcher logged its registration.
+  std::string TrayItem() {
+    std::string item;
+    WaitUntil(
+        [&] {
+          const std::string log = WatcherLog();
+          const auto at = log.find("registered ");
+          if (at == std::string::npos) return false;
+          item = Trimmed(log.substr(at + 11, log.find('\n', at) - at - 11));
+          return true;
+        },
+        20);
+    return item;
+  }
+
+  // Hides the window to the tray and brings it back twice; it must come back exactly where
+  // and as large as it was, as X reports it.
+  void ExpectTrayRoundTripsKeepTheWindow() {
+    StartBus(true);
+    json r = Start("tray");
+    ASSERT_FALSE(r.is_null());
+    const std::string item = TrayItem();
+    ASSERT_FALSE(item.empty()) << WatcherLog();
+    ASSERT_TRUE(Activate());
+    Capture({"xdotool", "windowmove", "--sync", Window(), "351", "300"});
+    TGeometry before;
+    // Settled once two readings agree.
+    WaitUntil(
+        [&] {
+          const TGeometry now = Geometry(Window());
+          const bool same = now.X == before.X && now.Y == before.Y && now.Width == before.Width;
+          before = now;
+          return same;
+        },
+        10);
+    for (int round = 1; round <= 2; ++round) {
+      CallItem(item, "/MenuBar", "com.canonical.dbusmenu.Event", {"1", "clicked", "<0>", "0"});
+      ASSERT_TRUE(WaitUntil([&] { return !Viewable(); }, 20)) << "round " << round;
+      CallItem(item, "/StatusNotifierItem", "org.kde.StatusNotifierItem.Activate", {"0", "0"});
+      ASSERT_TRUE(WaitUntil([&] { return Viewable(); }, 20)) << "round " << round;
+      TGeometry after;
+      WaitUntil(
+          [&] {
+            after = Geometry(Window());
+            return after.X == before.X && after.Y == before.Y;
+          },
+          10);
+      EXPECT_EQ(after.X, before.X) << "round " << round;
+      EXPECT_EQ(after.Y, before.Y) << "round " << round;
+      EXPECT_EQ(after.Width, before.Width) << "round " << round;
+      EXPECT_EQ(after.Height, before.Height) << "round " << round;
+    }
+  }
+
+  std::string extraIni_;
   TTempDir dir_{"kru-menus"};
   std::map<std::string, std::string> env_;
   std::string address_;
@@ -205,6 +261,36 @@ TEST_F(Menus, MainMenuBarOpensWithMouseAndAccessKeysAndReportsClicks) {
   ASSERT_TRUE(Activate());
   for (const char* key : {"alt+f", "o"}) Key(key);
   EXPECT_TRUE(WaitCaption("main 11 4")) << Caption();
+}
+
+// Shortcuts click their items from the keyboard while the page's text box has the focus: the
+// key goes to the menu, not to the page (F5 does not reload it); a disabled item and a
+// shortcut taken by an earlier item do nothing. A shortcut that is no shortcut is refused.
+TEST_F(Menus, ShortcutsClickTheirItemsWhileThePageHasTheFocus) {
+  json r = Start("shortcuts");
+  ASSERT_FALSE(r.is_null());
+  const std::string bad = r["bad"].value("rejected", "");
+  EXPECT_EQ(bad.rfind("Wrong menu shortcut \"Ctrl+Sve\": ", 0), 0u) << r;
+  EXPECT_EQ(r["set"], true) << r;
+
+  ASSERT_TRUE(Activate());
+  ClickAt(300, 300);  // into the page's text box
+  Key("ctrl+s");
+  EXPECT_TRUE(WaitCaption("main 101 1")) << Caption();
+  Key("ctrl+shift+n");
+  EXPECT_TRUE(WaitCaption("main 102 2")) << Caption();
+  Key("F5");
+  EXPECT_TRUE(WaitCaption("main 104 3")) << Caption();
+  Key("ctrl+o");
+  Key("ctrl+s");
+  EXPECT_TRUE(WaitCaption("main 101 4")) << Caption();
+  EXPECT_EQ(WindowName(Window()), "main 101 4");
+
+  // The open menu shows the shortcuts beside the captions; a person can look at it.
+  Key("alt+f");
+  Capture({"import", "-window", "root",
+           (fs::path(::testing::TempDir()) / "menus-shortcuts.png").string()});
+  Key("Escape");
 }
 
 // An item with an empty "items" list looks like a plain item: the open menu is drawn pixel
@@ -316,6 +402,16 @@ TEST_F(Menus, TrayIconOnStatusNotifierWatcher) {
   CallItem(item, "/MenuBar", "com.canonical.dbusmenu.Event", {"6", "clicked", "<0>", "0"});
   EXPECT_TRUE(WaitUntil([&] { return Has(WatcherLog(), "unregistered " + item); }, 20))
       << WatcherLog();
+}
+
+TEST_F(Menus, TrayRestoreKeepsTheWindowWhereItWas) {
+  ExpectTrayRoundTripsKeepTheWindow();
+}
+
+// A style draws its own title bar (with invisible margins around the window).
+TEST_F(Menus, TrayRestoreKeepsTheStyledWindowWhereItWas) {
+  extraIni_ = "Theme=Windows10 Dark\r\n";
+  ExpectTrayRoundTripsKeepTheWindow();
 }
 
 // Without a watcher the icon goes to the classic tray: a left click reaches the page, a right

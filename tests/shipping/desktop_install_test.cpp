@@ -5,9 +5,7 @@
 #include <map>
 #include <string>
 
-#include "shared/archive/calculations.h"
-#include "shared/archive/exe_utils.h"
-#include "shared/archive/zip_writer.h"
+#include "stub_app.h"
 #include "support/files.h"
 #include "support/png.h"
 #include "support/process.h"
@@ -20,21 +18,9 @@ using test::Quote;
 
 class DesktopInstall : public ::testing::Test {
  protected:
-  // A packed application: a copy of /bin/true with an archive of kru.ini and `extra` entries.
   fs::path Package(const std::string& file, const std::string& ini,
                    const std::map<std::string, std::string>& extra = {}) {
-    const fs::path exe = Dir / file;
-    fs::copy_file("/bin/true", exe);
-    const fs::path zip = Dir / (file + ".zip");
-    {
-      TZipWriter writer(zip, ArchivePassword());
-      writer.AddBytes("kru.ini", ini);
-      writer.AddBytes("web/index.html", std::string_view("<p>hi</p>"));
-      for (const auto& [entry, bytes] : extra) writer.AddBytes(entry, bytes);
-      writer.Finish();
-    }
-    TExeUtils().AppendZipToExe(zip, exe);
-    return exe;
+    return test::StubApp(Dir.Path(), file, ini, extra);
   }
   test::TRunResult Kestrune(const std::string& args) {
     return test::Shell("HOME=" + Quote((Dir / "home").string()) + " XDG_DATA_HOME=" +
@@ -81,6 +67,10 @@ TEST_F(DesktopInstall, PutsTheApplicationIntoTheMenuAndTakesItOutAgain) {
     EXPECT_NE(entry.find("Name=Notes \\\\ Plus\n"), std::string::npos) << entry;
     EXPECT_NE(entry.find("Icon=com.example.Notes-1\n"), std::string::npos) << entry;
     EXPECT_NE(entry.find("StartupWMClass=com.example.Notes-1\n"), std::string::npos) << entry;
+    // Files opened with it are its arguments; without settings it is a utility of no file type.
+    EXPECT_NE(entry.find(" %F\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("Categories=Utility;\n"), std::string::npos) << entry;
+    EXPECT_EQ(entry.find("MimeType="), std::string::npos) << entry;
 
     // The Exec line, read back the way a desktop reads it, starts the installed copy.
     test::WriteAll(Dir / "exec.py", R"(import subprocess, sys
@@ -111,6 +101,39 @@ print(first.replace("%%", "%"), end="")
     fs::remove(exe);
     fs::remove(Dir / (exe.filename().string() + ".zip"));
   }
+}
+
+// App/Categories and App/MimeTypes reach the entry, so that the file manager offers the
+// application in "Open with" for those types; names no entry can hold are left out, with a word.
+TEST_F(DesktopInstall, TheEntryOffersTheApplicationForItsFileTypes) {
+  const fs::path exe = Package("mdnotes",
+                               "[App]\nID=com.example.MdNotes\nName=Notes\nDirName=web\n"
+                               "Categories=Office; X-Notes,Bad!\n"
+                               "MimeTypes=text/markdown, text/plain;nonsense\n");
+  const auto installed = Kestrune("install " + Quote(exe.string()));
+  ASSERT_EQ(installed.ExitCode, 0) << installed.Output;
+  EXPECT_NE(installed.Output.find("App/Categories: \"Bad!\""), std::string::npos)
+      << installed.Output;
+  const fs::path desktop = Data / "applications/com.example.MdNotes.desktop";
+  const std::string entry = test::ReadAll(desktop);
+  EXPECT_NE(entry.find("\nCategories=Office;X-Notes;\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nMimeType=text/markdown;text/plain;\n"), std::string::npos) << entry;
+  EXPECT_NE(installed.Output.find("App/MimeTypes: \"nonsense\""), std::string::npos)
+      << installed.Output;
+  const auto valid = test::Shell("desktop-file-validate " + Quote(desktop.string()) + " 2>&1");
+  EXPECT_EQ(valid.ExitCode, 0) << valid.Output;
+  EXPECT_EQ(valid.Output, "") << entry;
+  // GIO, which file managers ask, lists the application for the type.
+  const auto handlers = test::Shell("XDG_DATA_HOME=" + Quote(Data.string()) +
+                                    " XDG_DATA_DIRS=" + Quote((Dir / "none").string()) +
+                                    " gio mime text/markdown 2>&1");
+  EXPECT_NE(handlers.Output.find("com.example.MdNotes.desktop"), std::string::npos)
+      << handlers.Output;
+  // Taken out, it is offered no more.
+  ASSERT_EQ(Kestrune("uninstall com.example.MdNotes").ExitCode, 0);
+  const auto after = test::Shell("XDG_DATA_HOME=" + Quote(Data.string()) + " XDG_DATA_DIRS=" +
+                                 Quote((Dir / "none").string()) + " gio mime text/markdown 2>&1");
+  EXPECT_EQ(after.Output.find("com.example.MdNotes.desktop"), std::string::npos) << after.Output;
 }
 
 TEST_F(DesktopInstall, RefusesWhatItCannotInstallOrRemove) {

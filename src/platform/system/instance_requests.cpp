@@ -3,8 +3,11 @@
 #include <gio/gio.h>
 #include <gio/gunixsocketaddress.h>
 #include <glib/gstdio.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <memory>
 
 #include "platform/system/single_instance.h"
@@ -14,14 +17,19 @@ namespace kru {
 namespace {
 
 // A request is "present", a line break, the start-up notification id and a line break; the
-// answer "ok" says it was taken.
+// answer "ok" says it was taken. Since the command line travels too, "args", a line break,
+// the working folder and each argument follow, each ended by a zero byte; a runtime that
+// reads only the first two lines still brings its window forward.
 constexpr std::string_view kPresent = "present";
+constexpr std::string_view kArguments = "args\n";
 constexpr std::string_view kTaken = "ok";
-constexpr std::size_t kMaxRequest = 512;
+// Room for the command line and the lines before it.
+constexpr std::size_t kMaxRequest = kMaxInstanceCommandLine + 1024;
+constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr int kTimeoutSeconds = 5;
 
-std::function<void(const std::string&)>& PresentHandler() {
-  static std::function<void(const std::string&)> handler;
+std::function<void(const TInstanceRequest&)>& RequestHandler() {
+  static std::function<void(const TInstanceRequest&)> handler;
   return handler;
 }
 
@@ -38,34 +46,59 @@ std::string CleanStartupId(std::string_view text) {
 
 struct TIncoming {
   GSocketConnection* Connection = nullptr;
-  std::array<char, kMaxRequest> Buffer{};
-  std::size_t Length = 0;
+  std::string Request;
+  std::array<char, kReadChunk> Chunk{};
   ~TIncoming() { g_object_unref(Connection); }
 };
 
 void ReadMore(std::unique_ptr<TIncoming> in);
 
-void Answer(TIncoming& in) {
-  const std::string_view request(in.Buffer.data(), in.Length);
-  const std::size_t lineEnd = request.find('\n');
-  if (request.substr(0, lineEnd) != kPresent) return;
-  const std::string startupId =
-      lineEnd == std::string_view::npos ? "" : CleanStartupId(request.substr(lineEnd + 1));
+// The working folder and arguments after the two lines; an incomplete list is no list.
+void ReadCommandLine(std::string_view rest, TInstanceRequest& request) {
+  if (rest.substr(0, kArguments.size()) != kArguments) return;
+  rest.remove_prefix(kArguments.size());
+  std::vector<std::string> fields;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\0');
+    if (end == std::string_view::npos) return;
+    fields.emplace_back(rest.substr(0, end));
+    rest.remove_prefix(end + 1);
+  }
+  if (fields.empty()) return;
+  request.HasCommandLine = true;
+  request.WorkingDir = std::move(fields.front());
+  request.Arguments.assign(std::make_move_iterator(fields.begin() + 1),
+                           std::make_move_iterator(fields.end()));
+}
+
+void Answer(TIncoming& in, bool complete) {
+  const std::string_view text(in.Request);
+  const std::size_t lineEnd = text.find('\n');
+  if (text.substr(0, lineEnd) != kPresent) return;
+  TInstanceRequest request;
+  if (lineEnd != std::string_view::npos) {
+    const std::string_view rest = text.substr(lineEnd + 1);
+    request.StartupId = CleanStartupId(rest);
+    const std::size_t idEnd = rest.find('\n');
+    if (complete && idEnd != std::string_view::npos)
+      ReadCommandLine(rest.substr(idEnd + 1), request);
+  }
   GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(in.Connection));
   // A few bytes into an empty local socket: this does not wait.
   g_output_stream_write_all(out, kTaken.data(), kTaken.size(), nullptr, nullptr, nullptr);
   g_io_stream_close(G_IO_STREAM(in.Connection), nullptr, nullptr);
-  if (PresentHandler()) PresentHandler()(startupId);
+  if (RequestHandler()) RequestHandler()(request);
 }
 
 void OnRead(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<TIncoming> in(static_cast<TIncoming*>(data));
   const gssize n = g_input_stream_read_finish(G_INPUT_STREAM(source), result, nullptr);
   if (n < 0) return;
-  in->Length += static_cast<std::size_t>(n);
-  // The asker closes its side once the request is written.
-  if (n == 0 || in->Length == in->Buffer.size()) {
-    Answer(*in);
+  in->Request.append(in->Chunk.data(), static_cast<std::size_t>(n));
+  // The asker closes its side once the request is written. A longer request than any asker
+  // sends still brings the window, without its command line.
+  if (n == 0 || in->Request.size() >= kMaxRequest) {
+    Answer(*in, n == 0);
     return;
   }
   ReadMore(std::move(in));
@@ -73,12 +106,27 @@ void OnRead(GObject* source, GAsyncResult* result, gpointer data) {
 
 void ReadMore(std::unique_ptr<TIncoming> in) {
   GInputStream* stream = g_io_stream_get_input_stream(G_IO_STREAM(in->Connection));
-  char* at = in->Buffer.data() + in->Length;
-  const std::size_t room = in->Buffer.size() - in->Length;
+  char* at = in->Chunk.data();
+  const std::size_t room = std::min(in->Chunk.size(), kMaxRequest - in->Request.size());
   g_input_stream_read_async(stream, at, room, G_PRIORITY_DEFAULT, nullptr, OnRead, in.release());
 }
 
+// The socket lies in a folder of the user's own and admits only the user; the peer's
+// credentials say so once more before anything it sends is acted on.
+bool PeerIsThisUser(GSocketConnection* connection) {
+  GCredentials* peer =
+      g_socket_get_credentials(g_socket_connection_get_socket(connection), nullptr);
+  if (peer == nullptr) return false;
+  const uid_t uid = g_credentials_get_unix_user(peer, nullptr);
+  g_object_unref(peer);
+  return uid == getuid();
+}
+
 gboolean OnIncoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer) {
+  if (!PeerIsThisUser(connection)) {
+    g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
+    return TRUE;
+  }
   auto in = std::make_unique<TIncoming>();
   in->Connection = G_SOCKET_CONNECTION(g_object_ref(connection));
   ReadMore(std::move(in));
@@ -97,7 +145,7 @@ std::string InstanceRequestSocketPath(const std::string& id) {
 }
 
 bool ListenForInstanceRequests(const std::string& id,
-                               std::function<void(const std::string& startupId)> onPresent) {
+                               std::function<void(const TInstanceRequest&)> onRequest) {
   static GSocketService* service = nullptr;
   if (service != nullptr) return false;
   const std::string path = InstanceRequestSocketPath(id);
@@ -114,20 +162,32 @@ bool ListenForInstanceRequests(const std::string& id,
     return false;
   }
   g_chmod(path.c_str(), 0600);
-  PresentHandler() = std::move(onPresent);
+  RequestHandler() = std::move(onRequest);
   g_signal_connect(listening, "incoming", G_CALLBACK(OnIncoming), nullptr);
   g_socket_service_start(listening);
   service = listening;  // listens for the life of the process
   return true;
 }
 
-bool AskRunningInstanceToPresent(const std::string& id) {
+bool AskRunningInstanceToPresent(const std::string& id, const std::vector<std::string>& arguments) {
   const std::string path = InstanceRequestSocketPath(id);
   if (path.size() >= 108) return false;
   std::string request(kPresent);
   request += '\n';
   request += CleanStartupId(g_getenv("DESKTOP_STARTUP_ID") ? g_getenv("DESKTOP_STARTUP_ID") : "");
   request += '\n';
+  gchar* workingDir = g_get_current_dir();
+  std::string commandLine = std::string(workingDir) + '\0';
+  g_free(workingDir);
+  for (const std::string& argument : arguments) {
+    // An argument cannot hold a zero byte; one that seems to would split in two.
+    commandLine += argument.substr(0, argument.find('\0'));
+    commandLine += '\0';
+  }
+  if (commandLine.size() <= kMaxInstanceCommandLine) {
+    request += kArguments;
+    request += commandLine;
+  }
 
   GSocketClient* client = g_socket_client_new();
   g_socket_client_set_timeout(client, kTimeoutSeconds);

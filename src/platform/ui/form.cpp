@@ -350,6 +350,9 @@ void TCustomForm::SetWindowState(TWindowState state) {
       gtk_window_maximize(window_);
       break;
     case TWindowState::wsMinimized:
+      // The place the window leaves: once iconified, or hidden after that, its frame no longer
+      // tells where it was.
+      if (Visible() && WindowState() == TWindowState::wsNormal) RememberBounds();
       if (Visible()) gtk_window_iconify(window_);
       break;
   }
@@ -387,13 +390,19 @@ void TCustomForm::Show() {
     ApplyBorderStyle();
     ApplyPlacement();
     shown_once_ = true;
+  } else {
+    // Shown again (after Hide or from the tray): where it was, not where the window manager
+    // puts a new window.
+    gtk_window_move(window_, left_, top_);
   }
   gtk_widget_show(GTK_WIDGET(window_));
   if (wanted_state_ == TWindowState::wsMinimized) gtk_window_iconify(window_);
 }
 
 void TCustomForm::Hide() {
-  if (Visible()) RememberBounds();
+  // A window asked to minimize had its place remembered before; what it reports on the way
+  // to the icon (or after) is not its place.
+  if (Visible() && wanted_state_ != TWindowState::wsMinimized) RememberBounds();
   gtk_widget_hide(GTK_WIDGET(window_));
 }
 

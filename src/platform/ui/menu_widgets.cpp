@@ -1,6 +1,7 @@
 #include "platform/ui/menu_widgets.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 namespace kru {
@@ -194,6 +195,62 @@ bool UpdateMenuItem(GtkWidget* item, const std::string& caption, bool enabled,
     if (picture != nullptr) SetImage(picture, image);
   }
   gtk_widget_set_sensitive(item, enabled);
+  return true;
+}
+
+namespace {
+
+guint KeyvalOf(std::string_view key) {
+  if (key.size() == 1) return gdk_unicode_to_keyval(g_ascii_tolower(key[0]));
+  if (key.size() >= 2 && key[0] == 'F' && g_ascii_isdigit(key[1])) {
+    const int number = std::atoi(std::string(key.substr(1)).c_str());
+    return number >= 1 && number <= 24 ? GDK_KEY_F1 + static_cast<guint>(number - 1) : 0;
+  }
+  static constexpr struct {
+    std::string_view Key;
+    guint Keyval;
+  } kNamed[] = {
+      {"Enter", GDK_KEY_Return},   {"Escape", GDK_KEY_Escape},       {"Space", GDK_KEY_space},
+      {"Tab", GDK_KEY_Tab},        {"Backspace", GDK_KEY_BackSpace}, {"Delete", GDK_KEY_Delete},
+      {"Insert", GDK_KEY_Insert},  {"Home", GDK_KEY_Home},           {"End", GDK_KEY_End},
+      {"PageUp", GDK_KEY_Page_Up}, {"PageDown", GDK_KEY_Page_Down},  {"Up", GDK_KEY_Up},
+      {"Down", GDK_KEY_Down},      {"Left", GDK_KEY_Left},           {"Right", GDK_KEY_Right},
+      {"Plus", GDK_KEY_plus},      {"Minus", GDK_KEY_minus},         {"Comma", GDK_KEY_comma},
+      {"Period", GDK_KEY_period},  {"Slash", GDK_KEY_slash},
+  };
+  for (const auto& named : kNamed) {
+    if (named.Key == key) return named.Keyval;
+  }
+  return 0;
+}
+
+}  // namespace
+
+TMenuShortcuts::TMenuShortcuts(GtkWindow* window)
+    : FWindow(GTK_WINDOW(g_object_ref(window))), FGroup(gtk_accel_group_new()) {
+  gtk_window_add_accel_group(FWindow, FGroup);
+}
+
+TMenuShortcuts::~TMenuShortcuts() {
+  gtk_window_remove_accel_group(FWindow, FGroup);
+  g_object_unref(FGroup);
+  g_object_unref(FWindow);
+}
+
+bool TMenuShortcuts::Add(GtkWidget* item, std::string_view key, bool ctrl, bool shift, bool alt) {
+  const guint keyval = KeyvalOf(key);
+  if (keyval == 0 || GTK_IS_SEPARATOR_MENU_ITEM(item)) return false;
+  guint mask = 0;
+  if (ctrl) mask |= GDK_CONTROL_MASK;
+  if (shift) mask |= GDK_SHIFT_MASK;
+  if (alt) mask |= GDK_MOD1_MASK;
+  const std::pair<guint, guint> keys{keyval, mask};
+  if (std::find(FTaken.begin(), FTaken.end(), keys) != FTaken.end()) return false;
+  FTaken.push_back(keys);
+  // The item's accelerator label shows the accelerators of its item; a destroyed item takes
+  // its accelerator out of the group.
+  gtk_widget_add_accelerator(item, "activate", FGroup, keyval, static_cast<GdkModifierType>(mask),
+                             GTK_ACCEL_VISIBLE);
   return true;
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace kru {
 
@@ -53,6 +55,27 @@ GtkWidget* NewMenuItem(const std::string& caption, bool enabled, cairo_surface_t
 // separator (the caller makes a new item then).
 bool UpdateMenuItem(GtkWidget* item, const std::string& caption, bool enabled,
                     cairo_surface_t* image);
+// The keyboard shortcuts of one window's menu items: a key with its modifiers clicks the item
+// while the window has the focus, the page's view included, and shows beside the caption.
+class TMenuShortcuts {
+ public:
+  explicit TMenuShortcuts(GtkWindow* window);
+  ~TMenuShortcuts();
+  TMenuShortcuts(const TMenuShortcuts&) = delete;
+  TMenuShortcuts& operator=(const TMenuShortcuts&) = delete;
+
+  // `key` is spelled as TMenuShortcut spells it ("S", "5", "F5", "PageUp", ...). False when no
+  // key has that name, or when an item given since the last Forget() has the same keys: the
+  // first one keeps them. An item's shortcut goes with the item.
+  bool Add(GtkWidget* item, std::string_view key, bool ctrl, bool shift, bool alt);
+  // A new set of items follows.
+  void Forget() { FTaken.clear(); }
+
+ private:
+  GtkWindow* FWindow;
+  GtkAccelGroup* FGroup;
+  std::vector<std::pair<guint, guint>> FTaken;
+};
 // The item's submenu, made on first use.
 GtkWidget* MenuItemSubmenu(GtkWidget* item);
 

@@ -120,4 +120,17 @@ TBridgeGroup AppFunctionGroup() {
   return TAppFunctions::Group();
 }
 
+std::string SecondInstanceScript(const std::vector<std::string>& arguments,
+                                 const std::string& workingDir) {
+  // A page still loading gets the call once it has loaded, when its handler is set.
+  std::string script =
+      "(function(a,d){function f(){kru.events.onSecondInstance(a,d);}"
+      "if(document.readyState===\"complete\")f();else addEventListener(\"load\",f);})([";
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (i > 0) script += ',';
+    script += TStrUtils::StringToJsonString(arguments[i]);
+  }
+  return script + "]," + TStrUtils::StringToJsonString(workingDir) + ");";
+}
+
 }  // namespace kru

@@ -22,4 +22,9 @@ class IBridgeCommandLine {
   virtual std::vector<std::string> Arguments() const = 0;
 };
 
+// The script that tells the page of a later start of the application (kru.events
+// onSecondInstance): its arguments without the executable's path, and its working folder.
+std::string SecondInstanceScript(const std::vector<std::string>& arguments,
+                                 const std::string& workingDir);
+
 }  // namespace kru

@@ -41,7 +41,11 @@ constexpr std::size_t kMaxBarItems = 200;
 class TMenuBarView : public IBridgeMenuView {
  public:
   TMenuBarView(TBrowserExternalModule& module, TCustomForm& form)
-      : FModule(module), FForm(form), FBar(gtk_menu_bar_new()), FHolder(MenuBarHolder(FBar)) {
+      : FModule(module),
+        FForm(form),
+        FBar(gtk_menu_bar_new()),
+        FHolder(MenuBarHolder(FBar)),
+        FShortcuts(form.Handle()) {
     g_object_ref_sink(FHolder);
   }
   ~TMenuBarView() override {
@@ -64,6 +68,7 @@ class TMenuBarView : public IBridgeMenuView {
     // make the toolkit restyle their siblings each time.
     FWidgets.clear();
     FImages.Clear();
+    FShortcuts.Forget();
     GtkWidget* bar = gtk_menu_bar_new();
     std::size_t shown = 0;
     for (const auto& item : menu.Items()) {
@@ -112,6 +117,10 @@ class TMenuBarView : public IBridgeMenuView {
     }
     GtkWidget* widget = NewMenuItem(item.Caption, item.Enabled, Image(menu, item), onClick);
     FWidgets[&item] = widget;
+    if (item.Clickable && item.Shortcut) {
+      const TMenuShortcut& keys = *item.Shortcut;
+      FShortcuts.Add(widget, keys.Key, keys.Ctrl, keys.Shift, keys.Alt);
+    }
     gtk_menu_shell_append(GTK_MENU_SHELL(shell), widget);
     // An empty "items" list makes an item that reports no click but looks like any other.
     if (!item.Items.empty() && !GTK_IS_SEPARATOR_MENU_ITEM(widget)) {
@@ -126,6 +135,7 @@ class TMenuBarView : public IBridgeMenuView {
   GtkWidget* FBar;
   GtkWidget* FHolder;
   TMenuImageCache FImages;
+  TMenuShortcuts FShortcuts;
   std::unordered_map<const TMenuItem*, GtkWidget*> FWidgets;
 };
 

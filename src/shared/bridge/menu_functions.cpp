@@ -8,6 +8,7 @@
 #include "shared/archive/zip_archive.h"
 #include "shared/bridge/bridge_convert.h"
 #include "shared/bridge/menu_calls.h"
+#include "shared/strings/str_utils.h"
 
 namespace kru {
 
@@ -69,13 +70,14 @@ void TMenuCalls::SetItems(const std::string& uuid, const TBridgeJson& data, TMen
     SendSuccessReply(uuid, "true");
     return;
   }
-  const bool built =
-      menu.Build(*items, [this](const std::string& name) { return LoadImage(name); });
+  std::string error;
+  const bool built = menu.Build(
+      *items, [this](const std::string& name) { return LoadImage(name); }, &error);
   if (view != nullptr) view->Rebuild(menu);
   if (built) {
     SendSuccessReply(uuid, "true");
   } else {
-    SendFailureReply(uuid, "\"Wrong menu item JSON\"");
+    SendFailureReply(uuid, TStrUtils::StringToJsonString(error));
   }
 }
 

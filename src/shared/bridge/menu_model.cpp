@@ -27,6 +27,15 @@ bool Present(const TBridgeJson& element, const char* key) {
   return member != nullptr && !member->IsNull();
 }
 
+std::string ShortcutError(const std::string& text) {
+  // The page's text is echoed, cut to what a message line holds.
+  constexpr std::size_t kShown = 40;
+  const std::string shown = text.size() > kShown ? text.substr(0, kShown) + "..." : text;
+  return "Wrong menu shortcut \"" + shown +
+         "\": write modifiers (Ctrl, Shift, Alt) and one key joined by +, as Ctrl+S, "
+         "Ctrl+Shift+N or F5; without Ctrl or Alt only F1 to F24";
+}
+
 TMenuItem* FindIn(const std::vector<std::unique_ptr<TMenuItem>>& items, std::int32_t tag) {
   for (const auto& item : items) {
     if (item->Tag == tag) return item.get();
@@ -43,14 +52,17 @@ void TMenuModel::Clear() {
   ++FRevision;
 }
 
-bool TMenuModel::Build(const TBridgeJson& items, const TMenuImageLoader& loadImage) {
+bool TMenuModel::Build(const TBridgeJson& items, const TMenuImageLoader& loadImage,
+                       std::string* error) {
   Clear();
+  std::string why;
   for (const TBridgeJson& element : items.Items()) {
     FItems.push_back(std::make_unique<TMenuItem>());
-    if (!BuildItem(*FItems.back(), element, loadImage)) {
+    if (!BuildItem(*FItems.back(), element, loadImage, why)) {
       // Images added before the failure stay until the next rebuild.
       FItems.clear();
       ++FRevision;
+      if (error != nullptr) *error = why.empty() ? "Wrong menu item JSON" : why;
       return false;
     }
   }
@@ -58,7 +70,7 @@ bool TMenuModel::Build(const TBridgeJson& items, const TMenuImageLoader& loadIma
 }
 
 bool TMenuModel::BuildItem(TMenuItem& item, const TBridgeJson& element,
-                           const TMenuImageLoader& loadImage) {
+                           const TMenuImageLoader& loadImage, std::string& error) {
   if (!element.IsObject()) return false;
   const auto id = MemberText(element, "id");
   const auto caption = MemberText(element, "caption");
@@ -76,6 +88,15 @@ bool TMenuModel::BuildItem(TMenuItem& item, const TBridgeJson& element,
     if (!image) return false;
     SetImage(item, loadImage(*image));
   }
+  if (Present(element, "shortcut")) {
+    const auto text = MemberText(element, "shortcut");
+    if (!text) return false;
+    item.Shortcut = ParseMenuShortcut(*text);
+    if (!item.Shortcut) {
+      error = ShortcutError(*text);
+      return false;
+    }
+  }
   const TBridgeJson* children = element.Find("items");
   if (children == nullptr) {
     item.Clickable = true;
@@ -84,7 +105,7 @@ bool TMenuModel::BuildItem(TMenuItem& item, const TBridgeJson& element,
   if (!children->IsArray()) return false;
   for (const TBridgeJson& child : children->Items()) {
     item.Items.push_back(std::make_unique<TMenuItem>());
-    if (!BuildItem(*item.Items.back(), child, loadImage)) return false;
+    if (!BuildItem(*item.Items.back(), child, loadImage, error)) return false;
   }
   return true;
 }

@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "shared/bridge/menu_shortcut.h"
 
 namespace kru {
 
@@ -20,6 +23,8 @@ struct TMenuItem {
   // Position of the item's image in the menu's image collection; -1 for none.
   int ImageIndex = -1;
   std::string ImageName;
+  // The key that clicks the item while its window has the focus (main menu leaves only).
+  std::optional<TMenuShortcut> Shortcut;
   // An item without `items` is a leaf whose click is reported to the page.
   bool Clickable = false;
   std::vector<std::unique_ptr<TMenuItem>> Items;
@@ -42,8 +47,10 @@ class TMenuModel {
   // Removes every item and every image.
   void Clear();
   // Builds the tree from a parsed array of item objects (Clear() first). False when an
-  // element is not a well-formed item: the menu is left without any item.
-  bool Build(const TBridgeJson& items, const TMenuImageLoader& loadImage);
+  // element is not a well-formed item: the menu is left without any item, and `error`, when
+  // given, says what was wrong.
+  bool Build(const TBridgeJson& items, const TMenuImageLoader& loadImage,
+             std::string* error = nullptr);
   // Depth-first pre-order search; the first item carrying the tag, or nullptr.
   TMenuItem* FindByTag(std::int32_t tag) const;
   // Adds image bytes to the collection and gives the item its name and position; empty bytes
@@ -51,7 +58,8 @@ class TMenuModel {
   void SetImage(TMenuItem& item, std::string bytes);
 
  private:
-  bool BuildItem(TMenuItem& item, const TBridgeJson& element, const TMenuImageLoader& loadImage);
+  bool BuildItem(TMenuItem& item, const TBridgeJson& element, const TMenuImageLoader& loadImage,
+                 std::string& error);
 
   std::string FImagePrefix;
   std::vector<std::unique_ptr<TMenuItem>> FItems;

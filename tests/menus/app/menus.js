@@ -85,6 +85,24 @@
       r.hello = await value(kru.hello());
       return r;
     },
+    shortcuts: async function () {
+      var r = {};
+      var box = document.createElement("textarea");
+      box.id = "box";
+      box.style.cssText = "position:fixed;left:0;top:0;width:100%;height:100%";
+      document.body.appendChild(box);
+      r.bad = await value(kru.mainMenu.setItems(text([
+        { id: 1, caption: "&File", items: [{ id: 11, caption: "Save", shortcut: "Ctrl+Sve" }] }])));
+      r.set = await value(kru.mainMenu.setItems(text([
+        { id: 1, caption: "&File", items: [
+          { id: 101, caption: "&Save", shortcut: "Ctrl+S" },
+          { id: 102, caption: "&New window", shortcut: "Ctrl+Shift+N" },
+          { id: 103, caption: "&Off", shortcut: "Ctrl+O", enabled: false },
+          { id: 105, caption: "Second &Save", shortcut: "ctrl+s" }] },
+        { id: 104, caption: "&Reload", shortcut: "F5" }
+      ])));
+      return r;
+    },
     emptyItems: async function () {
       return { set: await value(kru.mainMenu.setItems(text(lookMenu(false)))) };
     },
