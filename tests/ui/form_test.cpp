@@ -160,7 +160,9 @@ TEST_F(Ui, FormGeometryStateAndRecreationAsTheWindowManagerReports) {
   form.SetBorderStyle(TFormBorderStyle::bsToolWindow);
   EXPECT_EQ(form.Creations, 2);
   EXPECT_EQ(CornerProperty(form.Handle()), 3);
-  EXPECT_TRUE(Spin([&] { return form.Visible() && form.Width() == 400 && form.Left() == 100; }));
+  EXPECT_TRUE(Spin([&] { return form.Visible() && form.Width() == 400 && form.Left() == 100; }))
+      << form.Visible() << " " << form.Left() << "," << form.Top() << " " << form.Width() << "x"
+      << form.Height();
   EXPECT_EQ(gtk_window_get_type_hint(form.Handle()), GDK_WINDOW_TYPE_HINT_UTILITY);
 
   form.SetBorderStyle(TFormBorderStyle::bsSizeable);

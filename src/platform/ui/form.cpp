@@ -72,8 +72,12 @@ void TCustomForm::MeasureFrame() const {
   // draws its own title bar; the invisible margins around that are ours, not the frame's).
   GdkRectangle frame;
   gdk_window_get_frame_extents(native, &frame);
-  int w = frame.width - gdk_window_get_width(native);
-  int h = frame.height - gdk_window_get_height(native);
+  // The frame's extents are read from the server; so is the size they are taken from, since
+  // the toolkit's own may still be that of before a resize the server has already made.
+  int inner_w = 0, inner_h = 0;
+  gdk_window_get_geometry(native, nullptr, nullptr, &inner_w, &inner_h);
+  int w = frame.width - inner_w;
+  int h = frame.height - inner_h;
   // A title bar the window draws is outside the size the toolkit gives the window.
   GtkWidget* bar = gtk_window_get_titlebar(window_);
   if (bar != nullptr && gtk_widget_is_drawable(bar)) h += gtk_widget_get_allocated_height(bar);
