@@ -1,7 +1,8 @@
 // The direct channel's frame reader on any byte stream, cut into pieces at places the
 // input chooses: it never reads out of bounds or holds more than has arrived, gives the
-// same frames whether the stream comes whole, in pieces or through Space/Commit, and a
-// frame body that parses formats back to the same bytes.
+// same frames whether the stream comes whole, in pieces or through Space/Commit, a frame
+// body that parses formats back to the same bytes, and taking a call's last part out of the
+// body gives the same call as reading it.
 
 #include <cstddef>
 #include <cstdint>
@@ -71,7 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < whole.size(); ++i) {
     Check(whole[i].Kind == pieces[i].Kind && whole[i].Body == pieces[i].Body);
     Check(whole[i].Body.size() <= kLimit);
-    if (auto call = kru::ParseChannelCall(whole[i].Body)) {
+    const auto taken = kru::TakeChannelCall(whole[i].Body);
+    const auto parsed = kru::ParseChannelCall(whole[i].Body);
+    Check(taken.has_value() == parsed.has_value());
+    if (taken) Check(taken->Parts == parsed->Parts && taken->Json == parsed->Json);
+    if (auto call = parsed) {
       Check(kru::FormatChannelCall(*call) == Framed({kru::TChannelFrameKind::Call, whole[i].Body}));
     }
     if (auto replies = kru::ParseChannelReplies(whole[i].Body)) {

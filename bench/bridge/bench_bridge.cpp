@@ -123,8 +123,10 @@ function junk(i) {
     var junkMs = performance.now() - t0;
 
     // Large payloads: the text is made first, only the call is timed.
-    var text = "abcdefgh\u00e9\"\n".repeat(LARGE / 12).slice(0, LARGE);
-    var encoded = btoa("x".repeat(LARGE / 4 * 3)).slice(0, LARGE);
+    // The texts of bench/files: lines of 99 characters, and Base64 of "ABC".
+    var line = "abcdefghijklmnopqrstuvwxyz0123456789".repeat(3).slice(0, 99) + "\n";
+    var text = line.repeat(Math.ceil(LARGE / line.length)).slice(0, LARGE);
+    var encoded = "QUJD".repeat(LARGE / 4);
     await kru.hello();
     t0 = performance.now();
     await kru.files.writeTextFile({ filePath: OUT + "/text.txt", contents: text });
@@ -265,10 +267,20 @@ double Median(std::vector<double> values) {
   return values.empty() ? -1 : values[values.size() / 2];
 }
 
-// A plain write of `size` bytes to a new file, in milliseconds, as a program would do it
-// without any bridge.
-double PlainWriteMs(const std::filesystem::path& path, std::size_t size) {
-  std::string bytes(size, 'x');
+// A plain write of the bytes the bridge function writes, to a new file, in milliseconds:
+// the text's lines end in CR LF on disk; Base64 of "ABC" decodes to "ABC".
+double PlainWriteMs(const std::filesystem::path& path, bool text) {
+  std::string bytes;
+  if (text) {
+    std::string line = std::string(
+                           "abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz012345678"
+                           "9abcdefghijklmnopqrstuvwxyz0")
+                           .substr(0, 99) +
+                       "\r\n";
+    while (bytes.size() < kLarge / 100 * 101) bytes += line;
+  } else {
+    while (bytes.size() < kLarge / 4 * 3) bytes += "ABC";
+  }
   const auto t0 = std::chrono::steady_clock::now();
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -324,7 +336,8 @@ int main(int argc, char** argv) {
   const long rssAfter = kru::bench::ResidentKiB();
   const std::string title = host->Title();
   host.reset();
-  const double plainMs = PlainWriteMs(outDir / "plain.bin", kLarge);
+  const double plainTextMs = PlainWriteMs(outDir / "plain.txt", true);
+  const double plainBinMs = PlainWriteMs(outDir / "plain.bin", false);
   std::error_code ignored;
   std::filesystem::remove_all(outDir, ignored);
 
@@ -344,9 +357,9 @@ int main(int argc, char** argv) {
       "resident memory %ld KiB -> %ld KiB\n",
       kMalformed, junk, after, rssBefore, rssAfter);
   std::printf(
-      "50 MB files.writeTextFile: %.1f ms, base64.decodeToFile: %.1f ms, plain write: "
-      "%.1f ms (%.1f x and %.1f x)\n",
-      writeMs, decodeMs, plainMs, writeMs / plainMs, decodeMs / plainMs);
+      "50 MB files.writeTextFile: %.1f ms, base64.decodeToFile: %.1f ms, plain writes of the "
+      "same bytes: %.1f ms and %.1f ms (%.2f x and %.2f x)\n",
+      writeMs, decodeMs, plainTextMs, plainBinMs, writeMs / plainTextMs, decodeMs / plainBinMs);
   if (bareMs <= 0 || medians[1] <= 0 || std::string(ok) != "true" || std::string(after) != "true") {
     std::printf("FAILED: a round gave no time or a call went unanswered\n");
     return 1;
@@ -357,8 +370,8 @@ int main(int argc, char** argv) {
        {"kru.hello() with the channel faster than the engine message path",
         medians[1] < medians[3]},
        {"Qt WebChannel round trip (not measured here)", false},
-       {"50 MB writeTextFile within 2 x a plain write", writeMs <= 2 * plainMs},
-       {"50 MB decodeToFile within 2 x a plain write", decodeMs <= 2 * plainMs},
+       {"50 MB writeTextFile within 2 x a plain write", writeMs <= 2 * plainTextMs},
+       {"50 MB decodeToFile within 2 x a plain write", decodeMs <= 2 * plainBinMs},
        {"10,000 calls at once within 1.5 x sequential per call",
         burst / kBurst <= 1.5 * seq / kSequential},
        {"resident memory after malformed messages within 5 MB", rssAfter - rssBefore <= 5 * 1024}});

@@ -57,6 +57,14 @@ class TCursor {
   // A count of items that each take at least `least` bytes cannot exceed what is left.
   bool Count(std::uint32_t* n, std::size_t least) { return U32(n) && *n <= FRest.size() / least; }
   bool AtEnd() const { return FRest.empty(); }
+  // Passes over a text and gives its size.
+  bool Skip(std::size_t* skipped) {
+    std::uint32_t size = 0;
+    if (!U32(&size) || FRest.size() < size) return false;
+    FRest.remove_prefix(size);
+    *skipped = size;
+    return true;
+  }
 
  private:
   std::string_view FRest;
@@ -223,19 +231,37 @@ std::optional<TChannelFrame> TChannelFrameReader::Next() {
   return frame;
 }
 
-std::string FormatChannelCall(const TChannelCall& call) {
-  std::size_t size = 8 + 8 + 1 + 4 + call.Uri.size() + 4 + call.Json.size() + 4;
-  for (const auto& part : call.Parts) size += 4 + part.size();
-  std::string body = StartFrame(TChannelFrameKind::Call, size);
+std::string FormatChannelCallHead(const TChannelCall& call,
+                                  const std::vector<std::string_view>& parts) {
+  const std::size_t head = 8 + 8 + 1 + 4 + call.Uri.size() + 4 + call.Json.size() + 4;
+  std::size_t size = head;
+  for (const auto& part : parts) size += 4 + part.size();
+  std::string body = StartFrame(TChannelFrameKind::Call, head);
   PutU64(body, call.Sequence);
   PutU64(body, call.Frame);
   body += static_cast<char>(call.SpeaksForUri ? 1 : 0);
   PutText(body, call.Uri);
   PutText(body, call.Json);
-  PutU32(body, static_cast<std::uint32_t>(call.Parts.size()));
-  for (const auto& part : call.Parts) PutText(body, part);
-  EndFrame(body);
+  PutU32(body, static_cast<std::uint32_t>(parts.size()));
+  const auto length = static_cast<std::uint32_t>(size);
+  for (int i = 0; i < 4; ++i) body[i] = static_cast<char>((length >> (8 * i)) & 0xff);
   return body;
+}
+
+std::string ChannelPartPrefix(std::size_t size) {
+  std::string out;
+  PutU32(out, static_cast<std::uint32_t>(size));
+  return out;
+}
+
+std::string FormatChannelCall(const TChannelCall& call) {
+  const std::vector<std::string_view> parts(call.Parts.begin(), call.Parts.end());
+  std::string out = FormatChannelCallHead(call, parts);
+  for (const auto& part : parts) {
+    out += ChannelPartPrefix(part.size());
+    out += part;
+  }
+  return out;
 }
 
 std::string FormatChannelReplies(const TChannelReplies& replies) {
@@ -250,7 +276,10 @@ std::string FormatChannelReplies(const TChannelReplies& replies) {
   return body;
 }
 
-std::optional<TChannelCall> ParseChannelCall(std::string_view body) {
+namespace {
+
+// With `lastSize`, the last part is checked but not copied, and its size goes there.
+std::optional<TChannelCall> ParseCall(std::string_view body, std::size_t* lastSize) {
   TCursor in(body);
   TChannelCall call;
   std::uint8_t speaks = 0;
@@ -261,9 +290,29 @@ std::optional<TChannelCall> ParseChannelCall(std::string_view body) {
   }
   call.SpeaksForUri = speaks == 1;
   call.Parts.resize(parts);
-  for (auto& part : call.Parts)
-    if (!in.Text(&part)) return std::nullopt;
+  for (std::size_t i = 0; i < call.Parts.size(); ++i) {
+    const bool ok =
+        lastSize && i + 1 == call.Parts.size() ? in.Skip(lastSize) : in.Text(&call.Parts[i]);
+    if (!ok) return std::nullopt;
+  }
   if (!in.AtEnd()) return std::nullopt;
+  return call;
+}
+
+}  // namespace
+
+std::optional<TChannelCall> ParseChannelCall(std::string_view body) {
+  return ParseCall(body, nullptr);
+}
+
+std::optional<TChannelCall> TakeChannelCall(std::string body) {
+  std::size_t lastSize = 0;
+  auto call = ParseCall(body, &lastSize);
+  if (call && !call->Parts.empty()) {
+    // The last part ends the body: the body's own buffer becomes the part.
+    body.erase(0, body.size() - lastSize);
+    call->Parts.back() = std::move(body);
+  }
   return call;
 }
 

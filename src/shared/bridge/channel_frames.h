@@ -82,10 +82,18 @@ std::optional<std::string> JoinChannelParts(std::string_view json,
                                             const std::vector<std::string>& parts);
 
 std::string FormatChannelCall(const TChannelCall& call);
+// A call whose parts are written from where they are: the head (the call's own Parts are not
+// used), then for each part its ChannelPartPrefix and its bytes.
+std::string FormatChannelCallHead(const TChannelCall& call,
+                                  const std::vector<std::string_view>& parts);
+std::string ChannelPartPrefix(std::size_t size);
 std::string FormatChannelReplies(const TChannelReplies& replies);
 // Null when the body is not one well-formed frame of that kind; a body is never read past
 // its end.
 std::optional<TChannelCall> ParseChannelCall(std::string_view body);
 std::optional<TChannelReplies> ParseChannelReplies(std::string_view body);
+// As ParseChannelCall, but the body's own buffer becomes the last part: a large text that
+// came as the call's last part is not copied again.
+std::optional<TChannelCall> TakeChannelCall(std::string body);
 
 }  // namespace kru

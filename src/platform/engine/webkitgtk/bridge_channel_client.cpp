@@ -117,7 +117,7 @@ bool WaitFor(int fd, short events, int timeoutMs) {
 }
 
 // The number of bytes written: all of them unless the view went away or is stuck.
-std::size_t WriteAll(int fd, const std::string& bytes) {
+std::size_t WriteAll(int fd, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n =
@@ -170,7 +170,8 @@ void OpenBridgeChannel(WebKitWebPage* page, BridgeChannelDelivery deliver) {
 }
 
 ChannelOutcome CallThroughChannel(WebKitWebPage* page, guint64 frame, bool speaksForUri,
-                                  const char* uri, std::string json, std::vector<std::string> parts,
+                                  const char* uri, std::string json,
+                                  const std::vector<std::string_view>& parts,
                                   std::string* replies) {
   auto* channel = static_cast<ClientChannel*>(g_object_get_data(G_OBJECT(page), kChannelKey));
   if (!channel || channel->broken) return ChannelOutcome::Unavailable;
@@ -179,9 +180,30 @@ ChannelOutcome CallThroughChannel(WebKitWebPage* page, guint64 frame, bool speak
   // will not be answered sooner: it does not wait.
   const bool wait = channel->unanswered == 0;
   ++channel->unanswered;
-  const std::string bytes = FormatChannelCall(
-      {sequence, frame, speaksForUri, uri ? uri : "", std::move(json), std::move(parts)});
-  if (const std::size_t written = WriteAll(channel->fd, bytes); written < bytes.size()) {
+  TChannelCall call;
+  call.Sequence = sequence;
+  call.Frame = frame;
+  call.SpeaksForUri = speaksForUri;
+  call.Uri = uri ? uri : "";
+  call.Json = std::move(json);
+  const std::string head = FormatChannelCallHead(call, parts);
+  std::vector<std::string> prefixes;
+  std::vector<std::string_view> pieces{head};
+  for (const auto& part : parts) {
+    prefixes.push_back(ChannelPartPrefix(part.size()));
+  }
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    pieces.push_back(prefixes[i]);
+    pieces.push_back(parts[i]);
+  }
+  std::size_t total = 0, written = 0;
+  for (const auto piece : pieces) {
+    total += piece.size();
+    const std::size_t n = WriteAll(channel->fd, piece);
+    written += n;
+    if (n < piece.size()) break;
+  }
+  if (written < total) {
     // The channel is not used again. A call that went in part is not sent a second time.
     Break(channel);
     return written == 0 ? ChannelOutcome::Unavailable : ChannelOutcome::Pending;

@@ -9,6 +9,7 @@
 #include <webkit2/webkit-web-extension.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kru::engine {
@@ -30,9 +31,9 @@ enum class ChannelOutcome {
 };
 
 // On the main thread: sends a message of `frame` (its document's URI and whether it speaks
-// for it, as for the engine's own message) with its raw parts.
+// for it, as for the engine's own message) with its raw parts, written from where they are.
 ChannelOutcome CallThroughChannel(WebKitWebPage* page, guint64 frame, bool speaksForUri,
-                                  const char* uri, std::string json, std::vector<std::string> parts,
-                                  std::string* replies);
+                                  const char* uri, std::string json,
+                                  const std::vector<std::string_view>& parts, std::string* replies);
 
 }  // namespace kru::engine

@@ -113,13 +113,12 @@ void BridgeChannelServer::Serve(const std::shared_ptr<Channel>& channel, int* se
   while (channel->fd >= 0) {
     auto frame = channel->reader.Next();
     if (!frame) return;
-    auto call =
-        frame->Kind == TChannelFrameKind::Call ? ParseChannelCall(frame->Body) : std::nullopt;
+    auto call = frame->Kind == TChannelFrameKind::Call ? TakeChannelCall(std::move(frame->Body))
+                                                       : std::nullopt;
     if (!call) {
       channel->readWatch = 0;  // removed by returning from OnReadable
       return DropChannel(channel.get());
     }
-    frame->Body = std::string();
     ++*served;
     std::vector<std::string> posted;
     if (!shutDown_) posted = handler_(*call);

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -305,8 +306,9 @@ bool IsAppDocument(WebKitFrame* frame, const char* uri) {
          SpeaksForItsUri(frame, uri);
 }
 
-// The strings of a JS array; false when it holds anything else.
-bool StringsOf(JSCValue* array, std::vector<std::string>* out) {
+// The strings of a JS array, as UTF-8 to be freed with g_free(); false when it holds
+// anything else.
+bool StringsOf(JSCValue* array, std::vector<gchar*>* out) {
   if (!array || jsc_value_is_undefined(array) || jsc_value_is_null(array)) return true;
   if (!jsc_value_is_array(array)) return false;
   JSCValue* lengthValue = jsc_value_object_get_property(array, "length");
@@ -316,9 +318,7 @@ bool StringsOf(JSCValue* array, std::vector<std::string>* out) {
     JSCValue* item = jsc_value_object_get_property_at_index(array, static_cast<guint>(i));
     const bool text = jsc_value_is_string(item);
     if (text) {
-      gchar* utf8 = jsc_value_to_string(item);
-      out->emplace_back(utf8);
-      g_free(utf8);
+      out->push_back(jsc_value_to_string(item));
     }
     g_object_unref(item);
     if (!text) return false;
@@ -334,14 +334,16 @@ char* SendFromFrame(const char* json, JSCValue* parts, gpointer data) {
   auto* frame = static_cast<WebKitFrame*>(g_weak_ref_get(&binding->frame));
   if (!frame) return g_strdup("-");
   const char* uri = webkit_frame_get_uri(frame);
-  std::vector<std::string> strings;
+  std::vector<gchar*> strings;
   std::string replies;
   using kru::engine::ChannelOutcome;
   ChannelOutcome outcome = ChannelOutcome::Unavailable;
   if (IsAppDocument(frame, uri) && StringsOf(parts, &strings)) {
+    const std::vector<std::string_view> views(strings.begin(), strings.end());
     outcome = kru::engine::CallThroughChannel(binding->page, webkit_frame_get_id(frame), true, uri,
-                                              json ? json : "null", std::move(strings), &replies);
+                                              json ? json : "null", views, &replies);
   }
+  for (gchar* text : strings) g_free(text);
   g_object_unref(frame);
   switch (outcome) {
     case ChannelOutcome::Answered:
