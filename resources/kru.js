@@ -11,6 +11,22 @@
   // Requests whose JSON text is longer go to the runtime as one HTTP body instead of a
   // message, which the engine would copy several times on the way.
   var LARGE_REQUEST = 256 * 1024;
+  // Text of a write at least this long goes beside the message, as it is, where the runtime
+  // has a direct channel to the page, instead of inside the message's JSON text.
+  var LARGE_PART = 64 * 1024;
+  var PART_ARGUMENT = { 30003: "contents", 90001: "contents" };
+
+  // True when the message went with its large text beside it.
+  function postWithPart(webview, funcID, uuid, args) {
+    var key = PART_ARGUMENT[funcID];
+    if (!key || typeof webview.postMessageWithParts !== "function" || args === null ||
+        typeof args !== "object" || typeof args[key] !== "string" || args[key].length < LARGE_PART) {
+      return false;
+    }
+    var data = Object.assign({}, args);
+    data[key] = "\u0000kru-part-0";
+    return webview.postMessageWithParts(JSON.stringify({ id: funcID, uuid: uuid, data: data }), [args[key]]);
+  }
 
   function makeUuid() {
     return "xxxxxxxx-xxxx-4xxx-yxxx-xxxxxxxxxxxx".replace(/[xy]/g, function (c) {
@@ -52,6 +68,9 @@
       pending.set(uuid, { resolve: resolve, reject: reject });
       var message = { id: funcID, uuid: uuid, data: args };
       try {
+        if (postWithPart(webview, funcID, uuid, args)) {
+          return;
+        }
         var json = typeof webview.postLargeMessage === "function" ? JSON.stringify(message) : "";
         if (json && json.length > LARGE_REQUEST) {
           // The replies come back with the response and settle the call as a posted one

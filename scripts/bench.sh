@@ -7,6 +7,13 @@ if [ ! -s "$list" ]; then
   echo "No benchmark list at $list (build first, with KRU_BUILD_BENCH=ON)." >&2
   exit 1
 fi
+# Without a display every benchmark runs inside one display and session bus of its own, as
+# the window tests do.
+if [ -z "${DISPLAY:-}" ] && [ -z "${KRU_BENCH_IN_DISPLAY:-}" ]; then
+  here=$(cd "$(dirname "$0")/.." && pwd)
+  export KRU_BENCH_IN_DISPLAY=1
+  exec bash "$here/tests/support/with_display.sh" "$here/scripts/bench.sh" "$build_dir"
+fi
 mapfile -t benches <"$list"
 failed=0
 for bench in "${benches[@]}"; do

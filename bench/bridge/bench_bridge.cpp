@@ -1,20 +1,30 @@
 // Bridge benchmarks in a real window with the real engine:
-//  1. sequential round trips of kru.hello() against a bare WebKitGTK
-//     script-message round trip measured in the same run (limit: 1.25 times);
+//  1. sequential round trips, each transport in a process of its own, the transports taking
+//     turns, five rounds, medians: a bare WebKitGTK program with the engine's reply-capable
+//     script message handler (the fastest path the engine offers), the same with a plain
+//     handler answering through evaluate_javascript, kru.hello() through the page's direct
+//     channel and kru.hello() through the engine's message path (KRU_DIRECT_CHANNEL=0);
 //  2. 10,000 calls started at once, each settled by its own reply;
 //  3. 100,000 malformed messages, then a call that must still be answered,
-//     with the process's resident memory before and after.
+//     with the process's resident memory before and after;
+//  4. files.writeTextFile and base64.decodeToFile of 50 MB against a plain write of the same
+//     bytes.
 // Without a display it runs itself again under tests/support/with_display.sh.
 
 #include <gtk/gtk.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench_goals.h"
 #include "bench_host.h"
@@ -23,6 +33,8 @@
 namespace {
 
 constexpr int kSequential = 2000;
+constexpr int kRounds = 5;
+constexpr std::size_t kLarge = 50u << 20;
 constexpr int kBurst = 10000;
 constexpr int kMalformed = 100000;
 
@@ -42,6 +54,32 @@ function call() {
   var t0 = performance.now();
   for (var i = 0; i < N; i++) await call();
   document.title = "bare:" + (performance.now() - t0);
+})();
+</script></body></html>)HTML";
+
+constexpr const char* kBareReplyPage = R"HTML(<!doctype html><html><body><script>
+function call() {
+  return window.webkit.messageHandlers.bare.postMessage({ id: 10001, uuid: String(Math.random()), data: {} });
+}
+(async function () {
+  for (var i = 0; i < 50; i++) await call();
+  var t0 = performance.now();
+  for (var i = 0; i < N; i++) await call();
+  document.title = "bare:" + (performance.now() - t0);
+})();
+</script></body></html>)HTML";
+
+// Sequential kru.hello() only, for the rounds.
+constexpr const char* kKruHelloPage = R"HTML(<!doctype html><html><body><script>
+(async function () {
+  try {
+    for (var i = 0; i < 50; i++) await kru.hello();
+    var t0 = performance.now();
+    for (var i = 0; i < N; i++) await kru.hello();
+    document.title = "bare:" + (performance.now() - t0);
+  } catch (e) {
+    document.title = "kru-error:" + e;
+  }
 })();
 </script></body></html>)HTML";
 
@@ -83,7 +121,22 @@ function junk(i) {
     }
     var after = await kru.hello();
     var junkMs = performance.now() - t0;
-    document.title = "kru:" + seq + ":" + burst + ":" + ok + ":" + junkMs + ":" + (after === "2025.20");
+
+    // Large payloads: the text is made first, only the call is timed.
+    // The texts of bench/files: lines of 99 characters, and Base64 of "ABC".
+    var line = "abcdefghijklmnopqrstuvwxyz0123456789".repeat(3).slice(0, 99) + "\n";
+    var text = line.repeat(Math.ceil(LARGE / line.length)).slice(0, LARGE);
+    var encoded = "QUJD".repeat(LARGE / 4);
+    await kru.hello();
+    t0 = performance.now();
+    await kru.files.writeTextFile({ filePath: OUT + "/text.txt", contents: text });
+    var writeMs = performance.now() - t0;
+    text = null;
+    t0 = performance.now();
+    await kru.base64.decodeToFile({ filePath: OUT + "/decoded.bin", contents: encoded });
+    var decodeMs = performance.now() - t0;
+    document.title = "kru:" + seq + ":" + burst + ":" + ok + ":" + junkMs + ":" + (after === "2025.20") +
+                     ":" + writeMs + ":" + decodeMs;
   } catch (e) {
     document.title = "kru-error:" + e;
   }
@@ -96,6 +149,7 @@ std::string Fill(std::string page) {
   };
   put("MALFORMED", std::to_string(kMalformed));
   put("BURST", std::to_string(kBurst));
+  put("LARGE", std::to_string(kLarge));
   put("< N;", "< " + std::to_string(kSequential) + ";");
   return page;
 }
@@ -114,11 +168,37 @@ void OnBareMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gp
                                       nullptr, nullptr, nullptr);
 }
 
-double RunBare() {
+gboolean OnBareReplyMessage(WebKitUserContentManager*, JSCValue* value,
+                            WebKitScriptMessageReply* reply, gpointer) {
+  JSCContext* context = jsc_value_get_context(value);
+  JSCValue* uuid = jsc_value_object_get_property(value, "uuid");
+  char* u = jsc_value_to_string(uuid);
+  const std::string text =
+      std::string("{\"uuid\": \"") + u + "\", \"success\": true, \"result\": \"2025.20\"}";
+  g_free(u);
+  g_object_unref(uuid);
+  JSCValue* answer = jsc_value_new_from_json(context, text.c_str());
+  webkit_script_message_reply_return_value(reply, answer);
+  g_object_unref(answer);
+  return TRUE;
+}
+
+// A bare program's sequential round trips: with the reply-capable handler, else a plain
+// handler that answers through evaluate_javascript.
+double RunBare(bool withReply) {
   WebKitUserContentManager* ucm = webkit_user_content_manager_new();
-  webkit_user_content_manager_register_script_message_handler(ucm, "bare");
+  if (withReply) {
+    webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "bare", nullptr);
+  } else {
+    webkit_user_content_manager_register_script_message_handler(ucm, "bare");
+  }
   GtkWidget* view = webkit_web_view_new_with_user_content_manager(ucm);
-  g_signal_connect(ucm, "script-message-received::bare", G_CALLBACK(OnBareMessage), view);
+  if (withReply) {
+    g_signal_connect(ucm, "script-message-with-reply-received::bare",
+                     G_CALLBACK(OnBareReplyMessage), nullptr);
+  } else {
+    g_signal_connect(ucm, "script-message-received::bare", G_CALLBACK(OnBareMessage), view);
+  }
   g_signal_connect(view, "notify::title", G_CALLBACK(+[](GObject* v, GParamSpec*, gpointer) {
                      const char* t = webkit_web_view_get_title(WEBKIT_WEB_VIEW(v));
                      gTitle = t ? t : "";
@@ -134,7 +214,9 @@ double RunBare() {
   gtk_container_add(GTK_CONTAINER(window), view);
   gtk_widget_show_all(window);
   gTitle.clear();
-  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), Fill(kBarePage).c_str(), "http://bare.local/");
+  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view),
+                            Fill(withReply ? kBareReplyPage : kBarePage).c_str(),
+                            "http://bare.local/");
   kru::bench::WaitForTitlePrefix(gTitle, "bare:", 300);
   const double ms = gTitle.rfind("bare:", 0) == 0 ? std::atof(gTitle.c_str() + 5) : -1;
   gtk_widget_destroy(window);
@@ -142,53 +224,155 @@ double RunBare() {
   return ms;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (!kru::bench::StartWithDisplay(argc, argv)) return 1;
-
-  const double bareMs = RunBare();
-
-  // The packaged-application path: page served from an encrypted archive,
-  // requests through the engine into the module and back.
+// The packaged-application path: page served from an encrypted archive, requests through
+// the engine into the module and back.
+std::unique_ptr<kru::bench::TBenchHost> StartKru(const std::string& page) {
   const auto zipPath = std::filesystem::temp_directory_path() /
                        ("kru-bench-bridge-" + std::to_string(getpid()) + ".zip");
   {
     kru::TZipWriter writer(zipPath, "pw");
-    writer.AddBytes("app/index.html", Fill(kKruPage));
+    writer.AddBytes("app/index.html", page);
     writer.Finish();
   }
-  kru::bench::TBenchHost host(zipPath, "pw");
+  auto host = std::make_unique<kru::bench::TBenchHost>(zipPath, "pw");
   std::filesystem::remove(zipPath);
+  return host;
+}
 
-  host.ClearTitle();
-  host.WaitForTitlePrefix("phase:malformed", 600);
+double RunKruHello() {
+  auto host = StartKru(Fill(kKruHelloPage));
+  host->WaitForTitlePrefix("bare:", 300);
+  const std::string& title = host->Title();
+  return title.rfind("bare:", 0) == 0 ? std::atof(title.c_str() + 5) : -1;
+}
+
+// One measurement in a process of its own: `bench_bridge --round <transport>` prints the
+// milliseconds of the sequential calls.
+double RunRound(const char* self, const std::string& transport) {
+  const std::string command =
+      std::string(transport == "kru-engine" ? "KRU_DIRECT_CHANNEL=0 " : "") + "'" + self +
+      "' --round " + transport;
+  FILE* out = popen(command.c_str(), "r");
+  if (!out) return -1;
+  char line[256] = "";
+  double ms = -1;
+  while (std::fgets(line, sizeof line, out))
+    if (std::strncmp(line, "round ", 6) == 0) ms = std::atof(line + 6);
+  pclose(out);
+  return ms;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? -1 : values[values.size() / 2];
+}
+
+// A plain write of the bytes the bridge function writes, to a new file, in milliseconds:
+// the text's lines end in CR LF on disk; Base64 of "ABC" decodes to "ABC".
+double PlainWriteMs(const std::filesystem::path& path, bool text) {
+  std::string bytes;
+  if (text) {
+    std::string line = std::string(
+                           "abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz012345678"
+                           "9abcdefghijklmnopqrstuvwxyz0")
+                           .substr(0, 99) +
+                       "\r\n";
+    while (bytes.size() < kLarge / 100 * 101) bytes += line;
+  } else {
+    while (bytes.size() < kLarge / 4 * 3) bytes += "ABC";
+  }
+  const auto t0 = std::chrono::steady_clock::now();
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  const auto t1 = std::chrono::steady_clock::now();
+  std::filesystem::remove(path);
+  return std::chrono::duration<double, std::milli>(t1 - t0).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!kru::bench::StartWithDisplay(argc, argv)) return 1;
+  if (argc == 3 && std::strcmp(argv[1], "--round") == 0) {
+    const std::string transport = argv[2];
+    const double ms = transport == "bare-reply"  ? RunBare(true)
+                      : transport == "bare-eval" ? RunBare(false)
+                                                 : RunKruHello();
+    std::printf("round %.3f\n", ms);
+    return ms > 0 ? 0 : 1;
+  }
+
+  const char* transports[] = {"bare-reply", "kru-channel", "bare-eval", "kru-engine"};
+  std::vector<double> times[4];
+  for (int round = 0; round < kRounds; ++round)
+    for (int t = 0; t < 4; ++t) times[t].push_back(RunRound(argv[0], transports[t]));
+  double medians[4];
+  for (int t = 0; t < 4; ++t) medians[t] = Median(times[t]);
+  const double bareMs = medians[0];
+  auto us = [](double ms) { return ms * 1000 / kSequential; };
+  std::printf("sequential round trips, %d calls, median of %d alternating runs:\n", kSequential,
+              kRounds);
+  std::printf("  bare WebKitGTK, reply-capable handler:   %.1f us\n", us(medians[0]));
+  std::printf("  bare WebKitGTK, evaluate_javascript:     %.1f us\n", us(medians[2]));
+  std::printf("  kru.hello(), direct channel:             %.1f us (%.2f x the reply handler)\n",
+              us(medians[1]), medians[1] / bareMs);
+  std::printf("  kru.hello(), engine message path:        %.1f us (%.2f x the reply handler)\n",
+              us(medians[3]), medians[3] / bareMs);
+  std::printf("  Qt WebEngine + QWebChannel: not measured (no Qt WebEngine on this machine)\n");
+
+  const std::filesystem::path outDir =
+      std::filesystem::temp_directory_path() / ("kru-bench-bridge-out-" + std::to_string(getpid()));
+  std::filesystem::create_directories(outDir);
+  std::string page = Fill(kKruPage);
+  for (std::size_t p; (p = page.find("OUT + ")) != std::string::npos;)
+    page.replace(p, 6, "\"" + outDir.string() + "\" + ");
+  auto host = StartKru(page);
+  host->ClearTitle();
+  host->WaitForTitlePrefix("phase:malformed", 600);
   const long rssBefore = kru::bench::ResidentKiB();
-  host.WaitForTitlePrefix("kru", 900);
+  host->WaitForTitlePrefix("kru", 900);
   const long rssAfter = kru::bench::ResidentKiB();
-  const std::string& title = host.Title();
+  const std::string title = host->Title();
+  host.reset();
+  const double plainTextMs = PlainWriteMs(outDir / "plain.txt", true);
+  const double plainBinMs = PlainWriteMs(outDir / "plain.bin", false);
+  std::error_code ignored;
+  std::filesystem::remove_all(outDir, ignored);
 
-  std::printf("bare WebKitGTK round trip: %d calls in %.1f ms (%.1f us each)\n", kSequential,
-              bareMs, bareMs * 1000 / kSequential);
-  double seq = -1, burst = -1, junk = -1;
+  double seq = -1, burst = -1, junk = -1, writeMs = -1, decodeMs = -1;
   char ok[16] = "", after[16] = "";
-  if (std::sscanf(title.c_str(), "kru:%lf:%lf:%15[^:]:%lf:%15s", &seq, &burst, ok, &junk, after) !=
-      5) {
+  if (std::sscanf(title.c_str(), "kru:%lf:%lf:%15[^:]:%lf:%15[^:]:%lf:%lf", &seq, &burst, ok, &junk,
+                  after, &writeMs, &decodeMs) != 7) {
     std::printf("kru page did not finish: \"%s\"\n", title.c_str());
     return 1;
   }
-  const double ratio = bareMs > 0 ? seq / bareMs : 0;
-  std::printf("kru.hello() round trip:    %d calls in %.1f ms (%.1f us each), %.2f x bare\n",
-              kSequential, seq, seq * 1000 / kSequential, ratio);
-  std::printf("%d calls at once:       all settled with their own reply: %s, %.1f ms\n", kBurst, ok,
-              burst);
+  std::printf(
+      "%d calls at once:       all settled with their own reply: %s, %.1f ms (%.1f us each,"
+      " %.2f x sequential)\n",
+      kBurst, ok, burst, burst * 1000 / kBurst, (burst / kBurst) / (seq / kSequential));
   std::printf(
       "%d malformed messages:  %.1f ms, call afterwards answered: %s, "
       "resident memory %ld KiB -> %ld KiB\n",
       kMalformed, junk, after, rssBefore, rssAfter);
-  if (bareMs <= 0 || std::string(ok) != "true" || std::string(after) != "true") {
-    std::printf("FAILED: the bare round trip gave no time or a call went unanswered\n");
+  std::printf(
+      "50 MB files.writeTextFile: %.1f ms, base64.decodeToFile: %.1f ms, plain writes of the "
+      "same bytes: %.1f ms and %.1f ms (%.2f x and %.2f x)\n",
+      writeMs, decodeMs, plainTextMs, plainBinMs, writeMs / plainTextMs, decodeMs / plainBinMs);
+  if (bareMs <= 0 || medians[1] <= 0 || std::string(ok) != "true" || std::string(after) != "true") {
+    std::printf("FAILED: a round gave no time or a call went unanswered\n");
     return 1;
   }
-  return kru::bench::ReportGoals({{"kru.hello() within 1.25x the bare round trip", ratio <= 1.25}});
+  return kru::bench::ReportGoals(
+      {{"kru.hello() with the channel within 0.5 x the bare reply handler",
+        medians[1] <= 0.5 * bareMs},
+       {"kru.hello() with the channel faster than the engine message path",
+        medians[1] < medians[3]},
+       {"Qt WebChannel round trip (not measured here)", false},
+       {"50 MB writeTextFile within 2 x a plain write", writeMs <= 2 * plainTextMs},
+       {"50 MB decodeToFile within 2 x a plain write", decodeMs <= 2 * plainBinMs},
+       {"10,000 calls at once within 1.5 x sequential per call",
+        burst / kBurst <= 1.5 * seq / kSequential},
+       {"resident memory after malformed messages within 5 MB", rssAfter - rssBefore <= 5 * 1024}});
 }

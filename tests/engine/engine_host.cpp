@@ -21,6 +21,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/webview2.h"
@@ -224,6 +225,28 @@ window.addEventListener('load', function () {
   window.chrome.webview.postMessage({type: 'ready'});
 });
 </script></body></html>)HTML";
+
+// The page's direct channel: a reply posted while the host handles a message arrives before
+// the page's next task, which the engine's own message path cannot do. Tried a few times,
+// as a busy machine may keep the host from answering at once.
+const char* kChannelProbe = R"JS((async function () {
+  var w = window.chrome.webview, answered = 0, tries = 0;
+  w.addEventListener('message', function (e) { if (e.data && e.data.type === 'pong') answered++; });
+  for (; tries < 20; tries++) {
+    var before = answered;
+    w.postMessage({type: 'ping'});
+    for (var i = 0; i < 5; i++) await null;
+    if (answered > before) break;
+    await new Promise(function (r) { setTimeout(r, 50); });
+  }
+  w.postMessage({type: 'channel', ok: typeof w.postMessageWithParts === 'function' && tries < 20,
+                 tries: tries});
+})(); 1)JS";
+
+// Messages without end, from timers, while the test closes the view.
+const char* kPingFlood = R"JS((function () {
+  setInterval(function () { for (var i = 0; i < 20; i++) window.chrome.webview.postMessage({type: 'ping'}); }, 1);
+})(); 1)JS";
 
 const char* kDropPage = R"HTML(<!doctype html><html><head><title>drop</title></head>
 <body style="margin:0"><div style="width:100vw;height:100vh;background:#cde">drop here</div><script>
@@ -740,9 +763,17 @@ class Host {
              webview_->PostWebMessageAsJson("{not json") == E_INVALIDARG, "");
     } else if (json.find("\"type\":\"from-frame\"") != std::string::npos) {
       frameSource_ = source;
+    } else if (json.find("\"type\":\"ping\"") != std::string::npos) {
+      ++pings_;
+      webview_->PostWebMessageAsJson("{\"type\":\"pong\"}");
+    } else if (json.find("\"type\":\"channel\"") != std::string::npos) {
+      channelChecked_ = true;
+      Result("channel-after-crash", json.find("\"ok\":true") != std::string::npos, json);
     } else if (json.find("\"type\":\"ready\"") != std::string::npos) {
+      ++readies_;
       if (scenario_ == "lifecycle") {
-        g_timeout_add(100, &Host::LifecycleTick, this);
+        // Again after the reload that follows the killed web process: the steps go on.
+        if (!std::exchange(lifecycleStarted_, true)) g_timeout_add(100, &Host::LifecycleTick, this);
       } else if (scenario_ == "notify" || scenario_ == "notify-foreign") {
         // Scripts of the host count as a user gesture, which WebKit asks for here.
         webview_->ExecuteScript(
@@ -995,6 +1026,32 @@ class Host {
               "process-failed-raised",
               self->processFailed_ && self->failedKind_ == ProcessFailedKind::RenderProcessExited,
               "");
+          // A new web process: the page's direct channel comes anew with it.
+          self->readies_ = 0;
+          self->webview_->Reload();
+          self->step_ = 4;
+          self->ticks_ = 0;
+        }
+        break;
+      case 4:
+        if (self->readies_ > 0 || self->ticks_ > 150) {
+          self->webview_->ExecuteScript(kChannelProbe, nullptr);
+          self->step_ = 5;
+          self->ticks_ = 0;
+        }
+        break;
+      case 5:
+        if (self->channelChecked_ || self->ticks_ > 150) {
+          // Calls keep going out while the view closes.
+          self->webview_->ExecuteScript(kPingFlood, nullptr);
+          self->step_ = 6;
+          self->ticks_ = 0;
+        }
+        break;
+      case 6:
+        if (self->pings_ > 200 || self->ticks_ > 150) {
+          self->Result("calls-in-flight-at-close", self->pings_ > 200,
+                       std::to_string(self->pings_));
           self->controller_->Close();
           ComPtr<ICoreWebView2> again;
           self->Result("closed-controller-refuses",
@@ -1004,6 +1061,14 @@ class Host {
           bool script = false;
           self->Result("settings-outlive-close",
                        Succeeded(self->settings_->get_IsScriptEnabled(&script)) && script, "");
+          self->step_ = 7;
+          self->ticks_ = 0;
+        }
+        break;
+      case 7:
+        // The main loop runs on a while after the close: replies and channel events that
+        // were under way must find nothing freed.
+        if (self->ticks_ > 10) {
           self->Finish(0);
           return G_SOURCE_REMOVE;
         }
@@ -1031,6 +1096,8 @@ class Host {
   std::pair<bool, WebErrorStatus> lastCompleted_{true, WebErrorStatus::Unknown};
   int completedCount_ = 0, step_ = 0, ticks_ = 0;
   bool processFailed_ = false;
+  bool lifecycleStarted_ = false, channelChecked_ = false;
+  int readies_ = 0, pings_ = 0;
   ProcessFailedKind failedKind_ = ProcessFailedKind::BrowserProcessExited;
   std::string lastJson_, start_;
   int moveFocusNext_ = 0, messagesSeen_ = 0, fullScreenChanges_ = 0;

@@ -719,6 +719,28 @@ TEST_F(RuntimeBridge, FirstKeyReachesThePageWhenTheWindowComesBack) {
   }
 }
 
+// The application's documents talk to the runtime through a channel of their own, and
+// through the engine's messages when it is switched off: the same answers either way, each
+// reaching the frame that asked, and a large text written through either comes back intact.
+TEST_F(RuntimeBridge, DirectChannelAndEnginePathGiveTheSameAnswersToTheFrameThatAsked) {
+  struct TCase {
+    const char* Switch;
+    bool Channel;
+  };
+  for (const TCase& c : {TCase{"1", true}, TCase{"0", false}}) {
+    SCOPED_TRACE(std::string("KRU_DIRECT_CHANNEL=") + c.Switch);
+    TRunningApp& app = Start(Pack("channel"), {}, {{"KRU_DIRECT_CHANNEL", c.Switch}});
+    const json r = app.WaitStep(0, 120);
+    EXPECT_EQ(r["parts"], c.Channel ? "function" : "undefined") << r;
+    EXPECT_EQ(r["sameTurn"], c.Channel) << r;
+    EXPECT_EQ(r["topOk"], true) << r;
+    EXPECT_EQ(r["frameOk"], true) << r;
+    EXPECT_EQ(r["written"], true) << r;
+    EXPECT_EQ(r["textSame"], true) << r;
+    apps_.clear();
+  }
+}
+
 TEST_F(RuntimeBridge, MalformedMessagesDoNotBreakLaterCalls) {
   TRunningApp& app = Start(Pack("malformed"));
   const json r = app.WaitStep(0);

@@ -49,6 +49,12 @@ class RuntimeSecurity : public ::testing::Test {
     const std::string origin = server_->Origin();
     server_->SetAnswer("/data.json", {"application/json", R"({"answer": 42})"});
     server_->SetAnswer("/evil.html", {"text/html", "<!doctype html><p>moved</p>"});
+    // Where an application frame goes: a page of another site.
+    server_->SetAnswer("/away.html",
+                       {"text/html",
+                        "<!doctype html><script>fetch('/report/away', {method: 'POST', body: "
+                        "JSON.stringify({channel: typeof (window.chrome && window.chrome.webview "
+                        "&& window.chrome.webview.postMessageWithParts)})});</script>"});
     server_->SetAnswer("/remote.html", {"text/html", ProbePage("remote", origin, exe_.string())});
   }
 
@@ -107,7 +113,7 @@ class RuntimeSecurity : public ::testing::Test {
 
 TEST_F(RuntimeSecurity, OnlyTheApplicationsOwnDocumentsReachFilesAndTheBridge) {
   PackAndStart();
-  std::vector<std::string> expected = {"app-cors", "app-bridge", "child-app"};
+  std::vector<std::string> expected = {"app-cors", "app-bridge", "child-app", "child-away", "away"};
   expected.insert(expected.end(), kUntrusted.begin(), kUntrusted.end());
   EXPECT_TRUE(WaitUntil(
       [&] {
@@ -137,6 +143,12 @@ TEST_F(RuntimeSecurity, OnlyTheApplicationsOwnDocumentsReachFilesAndTheBridge) {
   EXPECT_TRUE(Report("app-bridge")["hello"].contains("value")) << Report("app-bridge");
   EXPECT_TRUE(Report("child-app")["hello"].contains("value")) << Report("child-app");
   EXPECT_TRUE(Report("child-app")["args"].contains("value")) << Report("child-app");
+  // Their direct channel to the runtime is theirs alone: a frame of the application that went
+  // to another site has none there, nor has any untrusted frame (below).
+  EXPECT_EQ(Report("app-bridge")["channel"], "function");
+  EXPECT_EQ(Report("child-app")["channel"], "function");
+  EXPECT_EQ(Report("child-away")["channel"], "function");
+  EXPECT_EQ(Report("away")["channel"], "undefined");
 
   for (const auto& name : kUntrusted) {
     const json r = Report(name);
@@ -146,6 +158,7 @@ TEST_F(RuntimeSecurity, OnlyTheApplicationsOwnDocumentsReachFilesAndTheBridge) {
     EXPECT_EQ(r["parentDocument"], "refused");
     EXPECT_EQ(r["parentKru"], "refused");
     EXPECT_EQ(r["parentPost"], "refused");
+    EXPECT_EQ(r["channel"], "undefined");
     // Its calls are refused at once, and nothing ran for them.
     EXPECT_TRUE(r["ownBridge"] == "rejected: kru is not available to this page" ||
                 r["ownBridge"] == "no kru");
@@ -155,8 +168,10 @@ TEST_F(RuntimeSecurity, OnlyTheApplicationsOwnDocumentsReachFilesAndTheBridge) {
     }
   }
   // An application page framed by the remote page is refused too, if it loads.
-  for (const auto& r : Reports("child-in-remote"))
+  for (const auto& r : Reports("child-in-remote")) {
     EXPECT_EQ(r["hello"], "rejected: kru is not available to this page") << r;
+    EXPECT_EQ(r["channel"], "undefined") << r;
+  }
 
   // No frame moved the top window or started a runtime for a window of its own.
   EXPECT_FALSE(Requested("/evil.html"));

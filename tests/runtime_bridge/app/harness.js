@@ -351,6 +351,56 @@
       }
     ],
 
+    // The page's direct channel to the runtime, or the engine's path when it has none: the
+    // same answers either way; with the channel a reply comes before the page's next task.
+    channel: [
+      async function () {
+        var webview = window.chrome.webview;
+        var sameTurn = false;
+        for (var t = 0; t < 20 && !sameTurn; t++) {
+          var done = false;
+          kru.hello().then(function () { done = true; });
+          for (var i = 0; i < 8; i++) {
+            await null;
+          }
+          sameTurn = done;
+          if (!sameTurn) {
+            await new Promise(function (r) { setTimeout(r, 50); });
+          }
+          await barrier();
+        }
+        // The top document and a frame of the application call at the same time; each call
+        // settles where it was made.
+        var frame = document.createElement("iframe");
+        frame.src = "frame.html";
+        await new Promise(function (r) { frame.onload = r; document.body.appendChild(frame); });
+        var top = [];
+        for (var k = 0; k < 50; k++) top.push(k % 2 ? kru.hello() : kru.window.getTitle());
+        var inFrame = frame.contentWindow.runCalls(50);
+        var topValues = await Promise.all(top);
+        var topOk = topValues.every(function (v, k) { return k % 2 ? v === "2025.20" : v === "Bridge Fixture"; });
+        // A large text goes beside the message and comes back as it was written: quotes,
+        // backslashes, line breaks (written as CR LF, one ends the file), control characters, non-Latin text,
+        // the text that stands in for a part in the message's JSON, and a lone surrogate
+        // (written as U+FFFD).
+        var piece = "a\"b\\c\nd\u0001\u001f\u00e9\u4e2d\ud83d\ude00 \"\\u0000kru-part-0\" ";
+        var text = piece.repeat(Math.ceil(200 * 1024 / piece.length)) + "\ud800end";
+        var work = (await kru.folders.getTempDir()).replace(/\/$/, "");
+        var path = work + "/kru-channel-" + Math.random().toString(36).slice(2) + ".txt";
+        var written = await value(kru.files.writeTextFile({ filePath: path, contents: text }));
+        var read = await value(kru.files.readTextFile({ filePath: path }));
+        await value(kru.files.deleteFile({ filePath: path }));
+        return {
+          parts: typeof webview.postMessageWithParts,
+          sameTurn: sameTurn,
+          topOk: topOk,
+          frameOk: await inFrame,
+          written: written,
+          textSame: read === text.slice(0, -4).replace(/\n/g, "\r\n") + "\ufffdend\r\n",
+          textLength: typeof read === "string" ? read.length : read
+        };
+      }
+    ],
     malformed: [
       async function () {
         var webview = window.chrome.webview;

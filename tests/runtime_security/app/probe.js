@@ -85,6 +85,9 @@ function probe(name, server) {
       window.chrome.webview.postMessage({ id: "60006", uuid: "own-" + name,
                                           data: { title: "pwned-" + name } });
     }
+    // The runtime's direct channel is for the application's own documents only.
+    result.channel = typeof (window.chrome && window.chrome.webview &&
+                            window.chrome.webview.postMessageWithParts);
     result.ownBridge = window.kru ? await settleWithin(kru.hello(), 2000) : "no kru";
     result.replies = replies;
     // New windows for the application's pages (each would start a runtime process).

@@ -43,8 +43,10 @@
       cors = "refused: " + e;
     }
     report("app-cors", cors);
-    report("app-bridge", { hello: await settleWithin(kru.hello(), 3000) });
+    report("app-bridge", { hello: await settleWithin(kru.hello(), 3000),
+                           channel: typeof window.chrome.webview.postMessageWithParts });
     frame({ src: "child.html" });
+    frame({ src: "child.html#away" });
     frame({ src: KRU_SERVER + "/remote.html" });
     frame({ src: "data:text/html;charset=utf-8," + encodeURIComponent(probePage("data")) });
     frame({ sandbox: "allow-scripts allow-popups", srcdoc: probePage("srcdoc") });

@@ -15,6 +15,7 @@
 #include "platform/engine/engine_core.h"
 #include "platform/engine/event_list.h"
 #include "platform/engine/webview2.h"
+#include "shared/bridge/channel_frames.h"
 
 namespace kru::engine {
 
@@ -29,6 +30,9 @@ inline constexpr const char* kMsgOpening = "kru.opening";
 // page -> view: (b) the user pressed a key or button in a document; true when that document
 // is a frame of another origin than the application's (not the top document)
 inline constexpr const char* kMsgInput = "kru.input";
+// page -> view: no parameters, one descriptor: the view's end of the page's direct bridge
+// channel (bridge_channel_server.h)
+inline constexpr const char* kMsgBridgeChannel = "kru.bridge.channel";
 
 class HttpHeaders final : public RefCounted<ICoreWebView2HttpHeaders> {
  public:
@@ -114,6 +118,7 @@ class Environment final : public RefCounted<ICoreWebView2Environment> {
 
 class Settings;
 class MediaStreamServer;
+class BridgeChannelServer;
 
 // The controller and the web view of one view: one object, two interfaces.
 class WebViewHost final : public RefCounted<ICoreWebView2Controller, ICoreWebView2> {
@@ -126,6 +131,9 @@ class WebViewHost final : public RefCounted<ICoreWebView2Controller, ICoreWebVie
   // the response the messages posted while the handlers ran. False when the request does
   // not name the bridge path.
   bool AnswerBridgeRequest(WebKitURISchemeRequest* request, const std::string& engineUri);
+  // Runs a call of the direct channel as a web message of the frame that sent it; returns the
+  // messages posted while the handlers ran.
+  std::vector<std::string> AnswerChannelCall(TChannelCall& call);
   void ApplySettings();
   // A download of this view began: refused, or left to the host's DownloadStarting.
   void StartDownload(WebKitDownload* download);
@@ -263,7 +271,8 @@ class WebViewHost final : public RefCounted<ICoreWebView2Controller, ICoreWebVie
   };
   std::vector<SeenKey> seenKeys_;  // recent key events, to know WebKit's second delivery
   std::vector<ResourceFilter> filters_;
-  std::shared_ptr<MediaStreamServer> media_;  // application media for the media player
+  std::shared_ptr<MediaStreamServer> media_;     // application media for the media player
+  std::shared_ptr<BridgeChannelServer> bridge_;  // the direct channels of the view's pages
   std::map<std::string, WebKitUserScript*> scripts_;
   std::uint64_t scriptCounter_ = 0;
   std::uint64_t navigationId_ = 0;

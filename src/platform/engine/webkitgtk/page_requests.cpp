@@ -1,6 +1,8 @@
 // What the page asks of the view: permissions, script dialogs, full screen, closing, messages.
 #include <nlohmann/json.hpp>
+#include <optional>
 
+#include "platform/engine/webkitgtk/bridge_channel_server.h"
 #include "platform/engine/webkitgtk/engine_internal.h"
 #include "platform/engine/webkitgtk/event_args.h"
 #include "platform/engine/webkitgtk/media_stream_server.h"
@@ -112,6 +114,25 @@ void WebViewHost::OnClose(WebKitWebView*, gpointer data) {
   self->events_.WindowCloseRequested.Raise(static_cast<ICoreWebView2*>(self), nullptr);
 }
 
+std::vector<std::string> WebViewHost::AnswerChannelCall(TChannelCall& call) {
+  std::vector<std::string> posted;
+  if (closed() || !settings_->webMessage) return posted;
+  std::optional<std::string> json = JoinChannelParts(call.Json, call.Parts);
+  if (!json) return posted;  // no page of ours sends that
+  call.Json = std::string();
+  call.Parts.clear();
+  // As for the engine's message: the web process says which frame sent it and whether that
+  // frame's document speaks for its URL.
+  auto args = MakeCom<WebMessageReceivedArgs>(call.SpeaksForUri ? ToPublicUri(call.Uri) : "null",
+                                              std::move(*json));
+  const std::uint64_t outerFrame = std::exchange(replyFrame_, call.Frame);
+  std::vector<std::string>* outerCapture = std::exchange(replyCapture_, &posted);
+  events_.WebMessageReceived.Raise(static_cast<ICoreWebView2*>(this), args.get());
+  replyCapture_ = outerCapture;
+  replyFrame_ = outerFrame;
+  return posted;
+}
+
 gboolean WebViewHost::OnUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
   auto* self = static_cast<WebViewHost*>(data);
   ComPtr<WebViewHost> keep(self);
@@ -137,6 +158,7 @@ gboolean WebViewHost::OnUserMessage(WebKitWebView*, WebKitUserMessage* message, 
     return TRUE;
   }
   if (self->media_ && self->media_->TakeChannel(message)) return TRUE;
+  if (self->bridge_ && self->bridge_->TakeChannel(message, self->webProcessId_)) return TRUE;
   if (g_strcmp0(name, kMsgOpening) == 0 && params &&
       g_variant_is_of_type(params, G_VARIANT_TYPE("(s)"))) {
     const char* url = nullptr;

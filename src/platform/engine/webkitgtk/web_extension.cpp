@@ -9,8 +9,11 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
+#include "platform/engine/webkitgtk/bridge_channel_client.h"
 #include "platform/engine/webkitgtk/media_source_element.h"
 #include "platform/engine/webkitgtk/media_stream_client.h"
 
@@ -38,18 +41,34 @@ constexpr const char* kMainFrameKey = "kru-main-frame";
 // length in UTF-16 units as Kru-Message-Length (the engine sends no Content-Length for the
 // scheme, and the view reads the body straight into a buffer of that size); the response
 // lists the host's replies, which arrive as if posted.
-constexpr const char* kChannelScript = R"JS((function (post, corsPath, noteOpen, bridgePath) {
+// send, for the application's documents only, sends a message through the direct channel
+// to the view with raw parts beside its JSON (bridge_channel_client.h): it returns the
+// replies posted while the handlers ran as a JSON array text, "" when they come later, and
+// "-" when the channel cannot be used (the message was not sent).
+constexpr const char* kChannelScript = R"JS((function (post, corsPath, noteOpen, bridgePath, send) {
   'use strict';
   var target = new EventTarget();
   var nativeFetch = typeof window.fetch === 'function' ? window.fetch : null;
   var deliver = function (data) {
     target.dispatchEvent(new MessageEvent('message', { data: data }));
   };
+  var sendCall = function (json, parts) {
+    var replies = send(json, parts);
+    if (replies === '-') return false;
+    if (replies) {
+      var list = JSON.parse(replies);
+      if (list.length) Promise.resolve().then(function () {
+        for (var i = 0; i < list.length; i++) deliver(list[i]);
+      });
+    }
+    return true;
+  };
   var members = {
     postMessage: function (message) {
       if (arguments.length < 1) throw new TypeError('postMessage: a message is required');
       var json = JSON.stringify(message);
       if (json === undefined) throw new TypeError('postMessage: the message has no JSON form');
+      if (send && sendCall(json)) return;
       post(json);
     },
     addEventListener: function (type, listener, options) {
@@ -74,6 +93,23 @@ constexpr const char* kChannelScript = R"JS((function (post, corsPath, noteOpen,
         var replies = JSON.parse(text);
         for (var i = 0; i < replies.length; i++) deliver(replies[i]);
       });
+    };
+  }
+  if (send) {
+    // parts: strings that stand in the JSON text as "\u0000kru-part-<index>". False when
+    // the message could not go this way: the caller sends it another way.
+    members.postMessageWithParts = function (json, parts) {
+      if (typeof json !== 'string' || !Array.isArray(parts)) {
+        throw new TypeError('postMessageWithParts: JSON text and an array of strings are required');
+      }
+      // A lone surrogate cannot be written as UTF-8: it becomes U+FFFD, as it does in a
+      // message's JSON text.
+      var whole = [];
+      for (var i = 0; i < parts.length; i++) {
+        if (typeof parts[i] !== 'string' || typeof parts[i].toWellFormed !== 'function') return false;
+        whole.push(parts[i].toWellFormed());
+      }
+      return sendCall(json, whole);
     };
   }
   var webview = Object.freeze(members);
@@ -123,6 +159,13 @@ constexpr const char* kChannelScript = R"JS((function (post, corsPath, noteOpen,
     deliver(data);
   };
 }))JS";
+
+// KRU_DIRECT_CHANNEL=0 in the environment leaves every document on the engine's message path
+// (for measuring one against the other).
+bool DirectChannelWanted() {
+  static const bool wanted = g_strcmp0(g_getenv("KRU_DIRECT_CHANNEL"), "0") != 0;
+  return wanted;
+}
 
 // "/kru-cors-<secret>", given by the view's environment; empty when it gave none.
 std::string& CorsPath() {
@@ -263,6 +306,55 @@ bool IsAppDocument(WebKitFrame* frame, const char* uri) {
          SpeaksForItsUri(frame, uri);
 }
 
+// The strings of a JS array, as UTF-8 to be freed with g_free(); false when it holds
+// anything else.
+bool StringsOf(JSCValue* array, std::vector<gchar*>* out) {
+  if (!array || jsc_value_is_undefined(array) || jsc_value_is_null(array)) return true;
+  if (!jsc_value_is_array(array)) return false;
+  JSCValue* lengthValue = jsc_value_object_get_property(array, "length");
+  const gint32 length = jsc_value_to_int32(lengthValue);
+  g_object_unref(lengthValue);
+  for (gint32 i = 0; i < length; ++i) {
+    JSCValue* item = jsc_value_object_get_property_at_index(array, static_cast<guint>(i));
+    const bool text = jsc_value_is_string(item);
+    if (text) {
+      out->push_back(jsc_value_to_string(item));
+    }
+    g_object_unref(item);
+    if (!text) return false;
+  }
+  return true;
+}
+
+// A message of an application document through the direct channel. The document is asked
+// again here: one that is no longer the application's (or never was) sends nothing this
+// way, and its message takes the engine's path with the source it has there.
+char* SendFromFrame(const char* json, JSCValue* parts, gpointer data) {
+  auto* binding = static_cast<FrameBinding*>(data);
+  auto* frame = static_cast<WebKitFrame*>(g_weak_ref_get(&binding->frame));
+  if (!frame) return g_strdup("-");
+  const char* uri = webkit_frame_get_uri(frame);
+  std::vector<gchar*> strings;
+  std::string replies;
+  using kru::engine::ChannelOutcome;
+  ChannelOutcome outcome = ChannelOutcome::Unavailable;
+  if (IsAppDocument(frame, uri) && StringsOf(parts, &strings)) {
+    const std::vector<std::string_view> views(strings.begin(), strings.end());
+    outcome = kru::engine::CallThroughChannel(binding->page, webkit_frame_get_id(frame), true, uri,
+                                              json ? json : "null", views, &replies);
+  }
+  for (gchar* text : strings) g_free(text);
+  g_object_unref(frame);
+  switch (outcome) {
+    case ChannelOutcome::Answered:
+      return g_strdup(replies.c_str());
+    case ChannelOutcome::Pending:
+      return g_strdup("");
+    default:
+      return g_strdup("-");
+  }
+}
+
 // The frame's document asks for a window at `url`: tell the view, if that document is
 // still one of the application's.
 void NoteOpening(const char* url, gpointer data) {
@@ -283,6 +375,13 @@ JSCValue* BoundFunction(JSCContext* context, WebKitWebPage* page, WebKitFrame* f
   g_weak_ref_init(&binding->frame, frame);
   return jsc_value_new_function(context, nullptr, callback, binding, FreeBinding, G_TYPE_NONE, 1,
                                 G_TYPE_STRING);
+}
+
+JSCValue* BoundSendFunction(JSCContext* context, WebKitWebPage* page, WebKitFrame* frame) {
+  auto* binding = new FrameBinding{WEBKIT_WEB_PAGE(g_object_ref(page)), {}};
+  g_weak_ref_init(&binding->frame, frame);
+  return jsc_value_new_function(context, nullptr, G_CALLBACK(SendFromFrame), binding, FreeBinding,
+                                G_TYPE_STRING, 2, G_TYPE_STRING, JSC_TYPE_VALUE);
 }
 
 // Runs in the engine's world of every document: the user's keys and buttons are noted
@@ -346,12 +445,15 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
   JSCValue* bridgePath = appDocument && !BridgePath().empty()
                              ? jsc_value_new_string(context, BridgePath().c_str())
                              : jsc_value_new_null(context);
+  JSCValue* send = appDocument && DirectChannelWanted() ? BoundSendFunction(context, page, frame)
+                                                        : jsc_value_new_null(context);
   JSCValue* dispatch = nullptr;
   if (factory && jsc_value_is_function(factory)) {
-    dispatch =
-        jsc_value_function_call(factory, JSC_TYPE_VALUE, post, JSC_TYPE_VALUE, corsPath,
-                                JSC_TYPE_VALUE, noteOpen, JSC_TYPE_VALUE, bridgePath, G_TYPE_NONE);
+    dispatch = jsc_value_function_call(factory, JSC_TYPE_VALUE, post, JSC_TYPE_VALUE, corsPath,
+                                       JSC_TYPE_VALUE, noteOpen, JSC_TYPE_VALUE, bridgePath,
+                                       JSC_TYPE_VALUE, send, G_TYPE_NONE);
   }
+  g_object_unref(send);
   g_object_unref(bridgePath);
   g_object_unref(noteOpen);
   g_object_unref(corsPath);
@@ -410,6 +512,18 @@ gboolean OnSendRequest(WebKitWebPage*, WebKitURIRequest* request, WebKitURIRespo
   return TRUE;
 }
 
+// A reply of the direct channel that came after its call stopped waiting: to the frame
+// that asked, if it is still there.
+void DeliverToFrame(WebKitWebPage*, guint64 frameId, const char* json) {
+  const auto it = FramesById().find(frameId);
+  if (it == FramesById().end() || !IsAppDocument(it->second, webkit_frame_get_uri(it->second)))
+    return;
+  auto* dispatch = static_cast<JSCValue*>(g_object_get_data(G_OBJECT(it->second), kDispatchKey));
+  if (!dispatch) return;
+  JSCValue* result = jsc_value_function_call(dispatch, G_TYPE_STRING, json, G_TYPE_NONE);
+  if (result) g_object_unref(result);
+}
+
 // A host message goes to the frame it names (the sender of the message being answered),
 // or to the top document when it names none or that frame is gone.
 gboolean OnPageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
@@ -445,6 +559,7 @@ void OnPageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
       page,
       webkit_user_message_new(kMsgProcessId, g_variant_new("(u)", static_cast<guint32>(getpid()))),
       nullptr, nullptr, nullptr);
+  kru::engine::OpenBridgeChannel(page, DeliverToFrame);
 }
 
 }  // namespace

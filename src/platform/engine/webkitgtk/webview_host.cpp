@@ -1,4 +1,5 @@
 // The view over one WebKitWebView: creation, settings, signals and teardown.
+#include "platform/engine/webkitgtk/bridge_channel_server.h"
 #include "platform/engine/webkitgtk/engine_internal.h"
 #include "platform/engine/webkitgtk/media_stream_server.h"
 
@@ -31,6 +32,10 @@ ComPtr<WebViewHost> WebViewHost::Create(Environment* env, GtkWidget* parent, HRE
         return self->AnswerAppRequest(uri, WebResourceContext::Media, "GET", std::move(headers),
                                       nullptr);
       });
+  host->bridge_ = std::make_shared<BridgeChannelServer>([self = host.get()](TChannelCall& call) {
+    ComPtr<WebViewHost> keep(self);
+    return self->AnswerChannelCall(call);
+  });
 
   if (GTK_IS_LAYOUT(parent)) {
     gtk_layout_put(GTK_LAYOUT(parent), widget, 0, 0);
@@ -73,6 +78,7 @@ HRESULT WebViewHost::Close() {
   g_object_unref(view);
   settings_->Detach();
   if (auto media = std::exchange(media_, nullptr)) media->Shutdown();
+  if (auto bridge = std::exchange(bridge_, nullptr)) bridge->Shutdown();
   // Handlers may hold references to this object: drop them.
   events_.clear();
   return S_OK;
