@@ -36,7 +36,7 @@ test-sanitize: setup
 # Compiles src/shared, src/runtime and src/forms for Windows with mingw-w64; files that still
 # reach the platform directly are listed in tests/portability/windows_leaks.txt.
 windows-check: configure
-	@cmake -DROOT=src -DDIRS=shared,runtime,forms -DINCLUDES=$(BUILD_DIR)/generated \
+	@cmake -DROOT=src -DDIRS=shared,runtime,forms -DINCLUDES=$(BUILD_DIR)/generated,. \
 	  -DLEAKS=tests/portability/windows_leaks.txt -P tests/portability/windows_check.cmake
 
 demo: build

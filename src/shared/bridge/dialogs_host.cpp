@@ -11,9 +11,9 @@ namespace kru {
 
 namespace {
 
-class TGtkBridgeFileDialogs : public IBridgeFileDialogs {
+class TNativeBridgeFileDialogs : public IBridgeFileDialogs {
  public:
-  explicit TGtkBridgeFileDialogs(GtkWindow* owner) : FDialog(owner) {}
+  explicit TNativeBridgeFileDialogs(TNativeWindow owner) : FDialog(owner) {}
 
   TBridgeDialogAnswer Show(TBridgeDialogKind kind, const TBridgeDialogRequest& request) override {
     TFileDialogOptions options;
@@ -42,7 +42,7 @@ class TGtkBridgeFileDialogs : public IBridgeFileDialogs {
 
 void ProvideDialogsHost(TBrowserExternalModule& module, const TBridgeHostForms& forms) {
   module.Provide<IBridgeFileDialogs>(
-      std::make_unique<TGtkBridgeFileDialogs>(forms.MainForm.Handle()));
+      std::make_unique<TNativeBridgeFileDialogs>(forms.MainForm.Handle()));
 }
 
 }  // namespace kru

@@ -1,12 +1,12 @@
 #include "shared/browser/browser_form.h"
 
-#include <glib.h>
-
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <vector>
 
 #include "platform/system/own_process.h"
+#include "platform/system/process.h"
 #include "resources/kru_resources.h"
 #include "shared/archive/zip_archive.h"
 #include "shared/browser/app_request.h"
@@ -123,30 +123,16 @@ void TBrowserForm::EdgeBrowserNewWindowRequested(TCustomEdgeBrowser&,
   // Each window is a whole runtime: a page opening windows in a loop must not start them
   // without end.
   if (*FOpenWindows >= FMaxWindows) {
-    g_printerr(
-        "Kestrune: no window opened for %s: %d windows of this one are open "
-        "(App/MaxWindows)\n",
-        uri.c_str(), *FOpenWindows);
+    std::fprintf(stderr,
+                 "Kestrune: no window opened for %s: %d windows of this one are open "
+                 "(App/MaxWindows)\n",
+                 uri.c_str(), *FOpenWindows);
     return;
   }
   // Separate arguments, no shell: the URL reaches the new process unchanged.
   const std::string program = NewWindowProgram.empty() ? OwnExecutablePath() : NewWindowProgram;
-  std::vector<char*> argv = {const_cast<char*>(program.c_str()),
-                             const_cast<char*>(FRuntimeAppID.c_str()),
-                             const_cast<char*>(uri.c_str()), nullptr};
-  GPid pid = 0;
-  if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
-                     &pid, nullptr))
-    return;
+  if (!SpawnWatched({program, FRuntimeAppID, uri}, [open = FOpenWindows] { --*open; })) return;
   ++*FOpenWindows;
-  g_child_watch_add(
-      pid,
-      [](GPid ended, gint, gpointer data) {
-        std::unique_ptr<std::shared_ptr<int>> open(static_cast<std::shared_ptr<int>*>(data));
-        --**open;
-        g_spawn_close_pid(ended);
-      },
-      new std::shared_ptr<int>(FOpenWindows));
 }
 
 void TBrowserForm::EdgeBrowserWebResourceRequested(TCustomEdgeBrowser& sender,
