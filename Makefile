@@ -1,11 +1,12 @@
 # Thin driver around CMake: `make` builds, `make test` builds and runs every test,
 # `make test-sanitize` does the same under AddressSanitizer and UndefinedBehaviorSanitizer
-# in its own build folder, `make demo` packs and runs the example application.
+# in its own build folder, `make demo` packs and runs the example application, `make
+# windows-check` compiles the code above src/platform for Windows.
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup configure build test test-sanitize demo bench clean format
+.PHONY: all setup configure build test test-sanitize demo bench clean format windows-check
 
 all: build
 
@@ -31,6 +32,12 @@ test-sanitize: setup
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	@cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300 \
 	  $(if $(SANITIZE_EXCLUDE),-E '$(SANITIZE_EXCLUDE)')
+
+# Compiles src/shared, src/runtime and src/forms for Windows with mingw-w64; files that still
+# reach the platform directly are listed in tests/portability/windows_leaks.txt.
+windows-check: configure
+	@cmake -DROOT=src -DDIRS=shared,runtime,forms -DINCLUDES=$(BUILD_DIR)/generated,. \
+	  -DLEAKS=tests/portability/windows_leaks.txt -P tests/portability/windows_check.cmake
 
 demo: build
 	@scripts/demo.sh $(BUILD_DIR)

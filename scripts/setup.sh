@@ -14,7 +14,7 @@ packages=(
   libx11-dev
   fonts-dejavu-core locales
   trayer
-  g++-mingw-w64-x86-64 icoutils
+  g++-mingw-w64-x86-64 libz-mingw-w64-dev icoutils
   clang libclang-rt-14-dev
   desktop-file-utils dpkg-dev
 )

@@ -4,6 +4,8 @@
 // _KRU_WINDOW_CORNER_PREFERENCE (0 system default, 1 square, 2 round, 3 small radius);
 // an undecorated window that asks for round corners is also given a rounded shape.
 
+#include <gtk/gtk.h>
+
 #include "platform/ui/form.h"
 
 namespace kru {

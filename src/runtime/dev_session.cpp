@@ -1,8 +1,9 @@
 #include "runtime/dev_session.h"
 
-#include <glib.h>
-
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "runtime/dev_reload.h"
 #include "runtime/dev_server_grant.h"
@@ -19,7 +20,7 @@ std::optional<TDevRun> DevRun;
 namespace {
 
 std::string Variable(const char* name) {
-  const char* value = g_getenv(name);
+  const char* value = std::getenv(name);
   return value ? value : "";
 }
 
@@ -89,8 +90,9 @@ std::string ChangeList(const std::vector<std::string>& changed) {
 std::optional<TDevRun> DevRunFromEnvironment() {
   TDevRun run{Variable(kDevProjectVariable), Variable(kDevLoaderVariable),
               Variable(kDevUrlVariable), Variable(kDevTrustRemoteVariable) == "1"};
-  if (run.ProjectDir.empty() || !g_path_is_absolute(run.ProjectDir.c_str()) ||
-      !g_file_test(run.ProjectDir.c_str(), G_FILE_TEST_IS_DIR))
+  std::error_code error;
+  if (run.ProjectDir.empty() || !std::filesystem::path(run.ProjectDir).is_absolute() ||
+      !std::filesystem::is_directory(run.ProjectDir, error))
     return std::nullopt;
   return run;
 }

@@ -1,9 +1,8 @@
 #include "runtime/exe_zip_loader.h"
 
-#include <glib.h>
-
 #include <cstdlib>
 
+#include "platform/system/environment.h"
 #include "platform/system/private_files.h"
 #include "platform/system/single_instance.h"
 #include "platform/ui/application.h"
@@ -250,11 +249,11 @@ void LoadExeZip() {
   Win64FolderCreated = EnsureDataFolder(AppWin64DirPath);
   RefreshEntryCopy(kLoaderEntry, WebView2LoaderPath);
 
-  g_setenv("WEBVIEW2_USER_DATA_FOLDER", AppWin64DirPath.c_str(), TRUE);
-  g_setenv(kBrowserArgumentsVariable,
-           IsBlank(arguments) ? kDefaultBrowserArguments : arguments.c_str(), TRUE);
-  g_unsetenv("WEBVIEW2_BROWSER_EXECUTABLE_FOLDER");
-  g_unsetenv("WEBVIEW2_RELEASE_CHANNEL_PREFERENCE");
+  SetEnvironmentValue("WEBVIEW2_USER_DATA_FOLDER", AppWin64DirPath);
+  SetEnvironmentValue(kBrowserArgumentsVariable,
+                      IsBlank(arguments) ? kDefaultBrowserArguments : arguments);
+  RemoveEnvironmentValue("WEBVIEW2_BROWSER_EXECUTABLE_FOLDER");
+  RemoveEnvironmentValue("WEBVIEW2_RELEASE_CHANNEL_PREFERENCE");
 
   if (!TSysUtils::CheckEdgeIsInstalled(WebView2LoaderPath)) RunInstallationFlow();
 

@@ -21,6 +21,10 @@ void RunWhenIdle(std::function<void()> work) {
                   Free);
 }
 
+void RunOnMainLoop(std::function<void()> work) {
+  g_idle_add_full(G_PRIORITY_DEFAULT, RunOnce, new std::function<void()>(std::move(work)), Free);
+}
+
 unsigned RunAfter(unsigned milliseconds, std::function<void()> work) {
   return g_timeout_add_full(G_PRIORITY_DEFAULT, milliseconds, RunOnce,
                             new std::function<void()>(std::move(work)), Free);
@@ -28,6 +32,10 @@ unsigned RunAfter(unsigned milliseconds, std::function<void()> work) {
 
 void CancelRunAfter(unsigned id) {
   if (id != 0) g_source_remove(id);
+}
+
+void RunMainLoopOnce() {
+  g_main_context_iteration(nullptr, TRUE);
 }
 
 }  // namespace kru

@@ -41,6 +41,10 @@ int FlagsFor(TNativeFile::TMode mode) {
 
 }  // namespace
 
+std::FILE* OpenStdioFile(const std::filesystem::path& path, const char* mode) {
+  return std::fopen(path.c_str(), mode);
+}
+
 std::optional<TFileInfo> FileInfoOf(const std::filesystem::path& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;

@@ -22,6 +22,9 @@ struct TFileInfo {
   std::uint64_t FileId = 0;
 };
 
+// std::fopen for a path of the system's own form (wide names where the system has them).
+std::FILE* OpenStdioFile(const std::filesystem::path& path, const char* mode);
+
 // What the file at `path` is (links followed); nothing when it cannot be examined.
 std::optional<TFileInfo> FileInfoOf(const std::filesystem::path& path);
 // The same for a file open as a C stream.

@@ -39,6 +39,34 @@ bool ParseParameters(const std::string& params, std::vector<std::string>& argv) 
   return true;
 }
 
+bool SpawnWatched(const std::vector<std::string>& argv, std::function<void()> ended) {
+  std::vector<gchar*> args = ToArgv(argv);
+  GPid pid = 0;
+  if (!g_spawn_async(nullptr, args.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
+                     &pid, nullptr))
+    return false;
+  g_child_watch_add_full(
+      G_PRIORITY_DEFAULT, pid,
+      [](GPid done, gint, gpointer data) {
+        (*static_cast<std::function<void()>*>(data))();
+        g_spawn_close_pid(done);
+      },
+      new std::function<void()>(std::move(ended)),
+      [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  return true;
+}
+
+bool IsRunnableProgram(const std::string& path) {
+  const bool hasSlash = path.find('/') != std::string::npos;
+  if (hasSlash)
+    return g_file_test(path.c_str(), G_FILE_TEST_IS_EXECUTABLE) &&
+           !g_file_test(path.c_str(), G_FILE_TEST_IS_DIR);
+  if (g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) return false;
+  gchar* found = g_find_program_in_path(path.c_str());
+  g_free(found);
+  return found != nullptr;
+}
+
 bool SpawnDetached(const std::vector<std::string>& argv, std::string* error) {
   if (argv.empty() || argv[0].empty()) {
     if (error) *error = g_strerror(ENOENT);

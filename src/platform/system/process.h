@@ -15,6 +15,13 @@ bool ParseParameters(const std::string& params, std::vector<std::string>& argv);
 // On failure `error`, when given, receives the reason.
 bool SpawnDetached(const std::vector<std::string>& argv, std::string* error = nullptr);
 
+// Starts the program at the path argv[0] (not searched in PATH) with the given arguments;
+// `ended` runs on the main loop once it has exited. False when it cannot be started.
+bool SpawnWatched(const std::vector<std::string>& argv, std::function<void()> ended);
+// True when `path` names a program to start rather than a document to open: a path with a
+// '/' to an executable file that is not a folder, or a bare name that is no file in the
+// current folder but a program found in PATH.
+bool IsRunnableProgram(const std::string& path);
 // Opens a URL, or a file or folder path, with the desktop's default handler. On failure
 // `error`, when given, receives the reason.
 bool OpenWithDefaultHandler(const std::string& pathOrUrl, std::string* error = nullptr);

@@ -55,6 +55,15 @@ std::string UserConfigDirPath() {
   return HomeDirPath() + ".config/";
 }
 
+std::string UserLocalDataDirPath() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data && g_path_is_absolute(data)) return WithDelimiter(data);
+  const char* home = std::getenv("HOME");
+  std::string base = home && *home ? home : g_get_home_dir();
+  if (base.empty()) return "/";
+  return WithDelimiter(base) + ".local/share/";
+}
+
 std::string ExecutableDirPath() {
   char buffer[PATH_MAX];
   const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);

@@ -16,6 +16,9 @@ std::string UserDownloadsDirPath();
 // $XDG_CONFIG_HOME when it is absolute, else ~/.config: where programs keep the user's
 // roaming settings.
 std::string UserConfigDirPath();
+// $XDG_DATA_HOME when it is absolute, else ~/.local/share/: where programs keep the user's
+// data on this machine.
+std::string UserLocalDataDirPath();
 // The folder of the running executable (from /proc/self/exe); "/" when it cannot be read.
 std::string ExecutableDirPath();
 

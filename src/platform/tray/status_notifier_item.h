@@ -2,6 +2,7 @@
 // A StatusNotifierItem on the session bus, registered with org.kde.StatusNotifierWatcher,
 // with its menu exported over com.canonical.dbusmenu.
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gio/gio.h>
 
 #include <functional>

@@ -1,5 +1,7 @@
 #include "platform/tray/tray_icon.h"
 
+#include <gtk/gtk.h>
+
 #include "platform/tray/status_notifier_item.h"
 #include "platform/tray/xembed_tray_icon.h"
 
@@ -24,8 +26,7 @@ GdkPixbuf* DrawnIcon() {
   return pixbuf;
 }
 
-}  // namespace
-
+// The icon of the window, else the default icon, else one drawn here. Caller unrefs.
 GdkPixbuf* TrayIconPixbuf(GtkWindow* window) {
   if (window != nullptr) {
     if (GdkPixbuf* icon = gtk_window_get_icon(window)) return GDK_PIXBUF(g_object_ref(icon));
@@ -50,7 +51,9 @@ GdkPixbuf* TrayIconPixbuf(GtkWindow* window) {
   return DrawnIcon();
 }
 
-TTrayIcon::TTrayIcon(GtkWindow* iconWindow, std::function<std::string()> title)
+}  // namespace
+
+TTrayIcon::TTrayIcon(TNativeWindow iconWindow, std::function<std::string()> title)
     : FIconWindow(iconWindow), FTitle(std::move(title)) {}
 
 TTrayIcon::~TTrayIcon() = default;

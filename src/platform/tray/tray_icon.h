@@ -4,13 +4,13 @@
 // is exported over com.canonical.dbusmenu; elsewhere it is an XEmbed tray icon
 // (GtkStatusIcon). A left click raises OnClick; the menu opens on a right click.
 
-#include <gtk/gtk.h>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/ui/native_handle.h"
 
 namespace kru {
 
@@ -30,7 +30,7 @@ class TTrayIcon {
  public:
   // The icon is the window's icon (the default icon when it has none) at the time the tray
   // icon is shown; the tooltip is what `title` gives then.
-  TTrayIcon(GtkWindow* iconWindow, std::function<std::string()> title);
+  TTrayIcon(TNativeWindow iconWindow, std::function<std::string()> title);
   ~TTrayIcon();
   TTrayIcon(const TTrayIcon&) = delete;
   TTrayIcon& operator=(const TTrayIcon&) = delete;
@@ -45,15 +45,12 @@ class TTrayIcon {
   std::function<void(std::int32_t tag)> OnMenuItemClick;
 
  private:
-  GtkWindow* FIconWindow;
+  TNativeWindow FIconWindow;
   std::function<std::string()> FTitle;
   bool FVisible = false;
   std::vector<TTrayMenuEntry> FMenu;
   std::unique_ptr<TStatusNotifierItem> FItem;
   std::unique_ptr<TXEmbedTrayIcon> FXEmbed;
 };
-
-// The icon of the window, else the default icon, else one drawn here. Caller unrefs.
-GdkPixbuf* TrayIconPixbuf(GtkWindow* window);
 
 }  // namespace kru

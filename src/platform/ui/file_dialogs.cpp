@@ -1,6 +1,7 @@
 #include "platform/ui/file_dialogs.h"
 
 #include <glib.h>
+#include <gtk/gtk.h>
 
 #include <stdexcept>
 

@@ -2,13 +2,13 @@
 // The system's file chooser (the desktop portal where one runs, the GTK dialog otherwise),
 // modal to an owner window.
 
-#include <gtk/gtk.h>
-
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/ui/native_handle.h"
 
 namespace kru {
 
@@ -33,7 +33,7 @@ enum class TFileDialogKind { Open, Save, SelectFolder };
 // and `abandoned` is set, without touching the destroyed object.
 class TFileDialog {
  public:
-  explicit TFileDialog(GtkWindow* owner);
+  explicit TFileDialog(TNativeWindow owner);
   ~TFileDialog();
   TFileDialog(const TFileDialog&) = delete;
   TFileDialog& operator=(const TFileDialog&) = delete;
@@ -45,7 +45,7 @@ class TFileDialog {
   struct TRun;
 
  private:
-  GtkWindow* FOwner;
+  TNativeWindow FOwner;
   std::shared_ptr<TRun> FCurrent;
 };
 

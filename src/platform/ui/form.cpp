@@ -1,5 +1,7 @@
 #include "platform/ui/form.h"
 
+#include <gtk/gtk.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -9,6 +11,12 @@
 
 namespace kru {
 
+struct TFormSignals {
+  static void OnRealize(GtkWidget*, gpointer self);
+  static gboolean OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean OnWindowStateEvent(GtkWidget*, GdkEventWindowState* event, gpointer self);
+};
+
 TCustomForm::TCustomForm() {
   Application.Initialize();
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -17,9 +25,10 @@ TCustomForm::TCustomForm() {
   gtk_container_add(GTK_CONTAINER(window_), client_);
   gtk_widget_show(client_);
   gtk_window_set_default_size(window_, width_, height_);
-  g_signal_connect(window_, "realize", G_CALLBACK(OnRealize), this);
-  g_signal_connect(window_, "delete-event", G_CALLBACK(OnDeleteEvent), this);
-  g_signal_connect(window_, "window-state-event", G_CALLBACK(OnWindowStateEvent), this);
+  g_signal_connect(window_, "realize", G_CALLBACK(TFormSignals::OnRealize), this);
+  g_signal_connect(window_, "delete-event", G_CALLBACK(TFormSignals::OnDeleteEvent), this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(TFormSignals::OnWindowStateEvent),
+                   this);
 }
 
 TCustomForm::~TCustomForm() {
@@ -27,14 +36,14 @@ TCustomForm::~TCustomForm() {
   g_signal_handlers_disconnect_by_data(window_, this);
   gtk_widget_destroy(GTK_WIDGET(window_));
   g_object_unref(window_);
-  if (css_) g_object_unref(css_);
+  if (css_) g_object_unref(static_cast<GtkCssProvider*>(css_));
 }
 
-void TCustomForm::OnRealize(GtkWidget*, gpointer self) {
+void TFormSignals::OnRealize(GtkWidget*, gpointer self) {
   static_cast<TCustomForm*>(self)->CreateWnd();
 }
 
-gboolean TCustomForm::OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer self) {
+gboolean TFormSignals::OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer self) {
   static_cast<TCustomForm*>(self)->Close();
   return TRUE;  // the form decides itself whether and how it goes away
 }
@@ -52,7 +61,7 @@ void TCustomForm::SetCaption(const std::string& caption) {
   gtk_window_set_title(window_, FitWindowTitle(caption).c_str());
 }
 
-gboolean TCustomForm::OnWindowStateEvent(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+gboolean TFormSignals::OnWindowStateEvent(GtkWidget*, GdkEventWindowState* event, gpointer self) {
   auto* form = static_cast<TCustomForm*>(self);
   if (form->size_lifted_ && (event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED)) {
     if (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) {
@@ -368,17 +377,19 @@ void TCustomForm::SetFormStyle(TFormStyle style) {
 }
 
 void TCustomForm::SetColor(int bgr) {
-  if (!css_) {
-    css_ = gtk_css_provider_new();
+  auto* provider = static_cast<GtkCssProvider*>(css_);
+  if (!provider) {
+    provider = gtk_css_provider_new();
+    css_ = provider;
     gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window_)),
-                                   GTK_STYLE_PROVIDER(css_),
+                                   GTK_STYLE_PROVIDER(provider),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   }
   char css[96] = "";
   if (bgr >= 0)
     std::snprintf(css, sizeof css, "window { background-color: #%02x%02x%02x; }", bgr & 0xFF,
                   (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-  gtk_css_provider_load_from_data(css_, css, -1, nullptr);
+  gtk_css_provider_load_from_data(provider, css, -1, nullptr);
 }
 
 bool TCustomForm::Visible() const {

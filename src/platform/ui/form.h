@@ -1,11 +1,11 @@
 #pragma once
-// A top-level window with the vocabulary of a classic desktop form: a GtkWindow inside,
+// A top-level window with the vocabulary of a classic desktop form: a native window inside,
 // geometry read back from what the window manager reports, a close query and a modal loop.
-
-#include <gtk/gtk.h>
 
 #include <functional>
 #include <string>
+
+#include "platform/ui/native_handle.h"
 
 namespace kru {
 
@@ -26,12 +26,12 @@ class TCustomForm {
   TCustomForm(const TCustomForm&) = delete;
   TCustomForm& operator=(const TCustomForm&) = delete;
 
-  // The GtkWindow; exists for the whole life of the form.
-  GtkWindow* Handle() const { return window_; }
+  // The native window; exists for the whole life of the form.
+  TNativeWindow Handle() const { return window_; }
   // True while the native (X11) window exists.
   bool HandleAllocated() const;
-  // The container children are placed in (a vertical GtkBox filling the window).
-  GtkWidget* ClientArea() const { return client_; }
+  // The container children are placed in (a vertical box filling the window).
+  TNativeWidget ClientArea() const { return client_; }
 
   std::string Caption() const;
   // A caption longer than the display takes is shortened (FitWindowTitle).
@@ -98,9 +98,8 @@ class TCustomForm {
   virtual void DoClose();
 
  private:
-  static void OnRealize(GtkWidget*, gpointer self);
-  static gboolean OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer self);
-  static gboolean OnWindowStateEvent(GtkWidget*, GdkEventWindowState* event, gpointer self);
+  // The toolkit's signal handlers.
+  friend struct TFormSignals;
   // How much the outer frame adds to the size the toolkit gives the window; measured while
   // the window is on screen, the last measure otherwise.
   void MeasureFrame() const;
@@ -114,9 +113,9 @@ class TCustomForm {
   void RememberBounds();
   bool CloseQueryPasses();
 
-  GtkWindow* window_ = nullptr;
-  GtkWidget* client_ = nullptr;
-  GtkCssProvider* css_ = nullptr;
+  TNativeWindow window_ = nullptr;
+  TNativeWidget client_ = nullptr;
+  void* css_ = nullptr;  // the style provider of SetColor, made on first use
   TFormBorderStyle border_style_ = TFormBorderStyle::bsSizeable;
   TFormStyle form_style_ = TFormStyle::fsNormal;
   TPosition position_ = TPosition::poDesigned;

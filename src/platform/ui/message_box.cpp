@@ -1,5 +1,7 @@
 #include "platform/ui/message_box.h"
 
+#include <gtk/gtk.h>
+
 #include <algorithm>
 
 #include "platform/ui/styles.h"
@@ -45,7 +47,7 @@ GtkMessageType MessageType(TMessageBoxKind kind) {
 
 }  // namespace
 
-TMessageBox::TMessageBox(GtkWindow* owner) : FOwner(owner) {}
+TMessageBox::TMessageBox(TNativeWindow owner) : FOwner(owner) {}
 
 TMessageBox::~TMessageBox() {
   for (const auto& run : FOpen) {

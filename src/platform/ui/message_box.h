@@ -2,11 +2,11 @@
 // A message box of the page: a native dialog modal to an owner window, in the active style,
 // telling something (one OK button) or asking (OK and Cancel).
 
-#include <gtk/gtk.h>
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/ui/native_handle.h"
 
 namespace kru {
 
@@ -28,7 +28,7 @@ struct TMessageBoxOptions {
 // without touching the destroyed object.
 class TMessageBox {
  public:
-  explicit TMessageBox(GtkWindow* owner);
+  explicit TMessageBox(TNativeWindow owner);
   ~TMessageBox();
   TMessageBox(const TMessageBox&) = delete;
   TMessageBox& operator=(const TMessageBox&) = delete;
@@ -38,7 +38,7 @@ class TMessageBox {
   struct TRun;
 
  private:
-  GtkWindow* FOwner;
+  TNativeWindow FOwner;
   std::vector<std::shared_ptr<TRun>> FOpen;
 };
 

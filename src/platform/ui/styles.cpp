@@ -1,5 +1,7 @@
 #include "platform/ui/styles.h"
 
+#include <gtk/gtk.h>
+
 #include <stdexcept>
 
 #include "platform/ui/application.h"

@@ -3,9 +3,9 @@
 // process, a title bar drawn by the window itself while a style is active (so the frame
 // takes the style too), the dark preference that the page follows, and sample pictures.
 
-#include <gtk/gtk.h>
-
 #include <string>
+
+#include "platform/ui/native_handle.h"
 
 namespace kru {
 
@@ -20,7 +20,7 @@ void ApplyStyleLook(const TStyleLook* look);
 
 // Called before a window of ours is first shown and whenever its frame changes: while a
 // style is active a decorated window draws its own title bar, otherwise the window manager's.
-void PrepareWindowForStyle(GtkWindow* window);
+void PrepareWindowForStyle(TNativeWindow window);
 
 // A sample window in `look` (title bar with `caption`, frame, "OK" and "Cancel" buttons),
 // drawn offscreen, as PNG bytes. Throws std::runtime_error without a display.

@@ -1,5 +1,7 @@
 #include "platform/ui/window_icon.h"
 
+#include <gtk/gtk.h>
+
 namespace kru {
 
 namespace {

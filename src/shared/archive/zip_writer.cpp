@@ -105,7 +105,7 @@ class TZipWriter::TCipher {
 
 TZipWriter::TZipWriter(const std::filesystem::path& path, std::string password)
     : FPath(path), FPassword(std::move(password)) {
-  FFile = std::fopen(path.c_str(), "wb");
+  FFile = OpenStdioFile(path, "wb");
   if (!FFile) {
     throw EZipWriteError("Cannot create \"" + path.string() + "\": " + std::strerror(errno));
   }
@@ -216,7 +216,7 @@ void EncryptionHeader(std::uint64_t& seed, std::uint16_t dosTime, std::uint8_t (
 }  // namespace
 
 void TZipWriter::AddFile(std::string_view entryName, const std::filesystem::path& source) {
-  std::FILE* in = std::fopen(source.c_str(), "rb");
+  std::FILE* in = OpenStdioFile(source, "rb");
   if (!in) {
     throw EZipWriteError("Cannot read \"" + source.string() + "\": " + std::strerror(errno));
   }

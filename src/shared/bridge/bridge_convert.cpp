@@ -1,8 +1,5 @@
 #include "shared/bridge/bridge_convert.h"
 
-#include <langinfo.h>
-#include <locale.h>
-
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -149,17 +146,6 @@ std::string BridgeFloatToStr(double value, std::string_view decimalSeparator) {
     }
   }
   return out;
-}
-
-std::string UserDecimalSeparator() {
-  std::string separator = ".";
-  locale_t user = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));
-  if (user != static_cast<locale_t>(0)) {
-    const char* radix = nl_langinfo_l(RADIXCHAR, user);
-    if (radix != nullptr && *radix != '\0') separator = radix;
-    freelocale(user);
-  }
-  return separator;
 }
 
 }  // namespace kru

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/system/user_locale.h"
+
 namespace kru {
 
 // Strict integer conversion: optional leading blanks, an optional sign, then
@@ -31,9 +33,5 @@ std::optional<double> BridgeStrToFloat(std::string_view text);
 // General format with up to 15 significant digits and no trailing zeros
 // (1, 1.25, 0.8, 1E20), with the given decimal separator.
 std::string BridgeFloatToStr(double value, std::string_view decimalSeparator);
-
-// The decimal separator of the user's regional settings (from the
-// environment, LC_ALL / LC_NUMERIC / LANG), whatever the process locale is.
-std::string UserDecimalSeparator();
 
 }  // namespace kru

@@ -1,8 +1,7 @@
 #include "shared/bridge/bridge_glue.h"
 
-#include <glib.h>
-
 #include <algorithm>
+#include <chrono>
 #include <optional>
 
 #include "platform/ui/display_limits.h"
@@ -27,20 +26,20 @@ class TRequested {
  public:
   void Set(const T& value) {
     FValue = value;
-    FUntil = g_get_monotonic_time() + kPatience;
+    FUntil = std::chrono::steady_clock::now() + kPatience;
   }
   T Read(const T& live) const {
     if (FValue) {
-      if (!(live == *FValue) && g_get_monotonic_time() < FUntil) return *FValue;
+      if (!(live == *FValue) && std::chrono::steady_clock::now() < FUntil) return *FValue;
       FValue.reset();
     }
     return live;
   }
 
  private:
-  static constexpr gint64 kPatience = 2 * G_USEC_PER_SEC;
+  static constexpr std::chrono::seconds kPatience{2};
   mutable std::optional<T> FValue;
-  gint64 FUntil = 0;
+  std::chrono::steady_clock::time_point FUntil;
 };
 
 class TFormBridgeWindow : public IBridgeMainWindow {

@@ -1,11 +1,10 @@
 #include "shared/bridge/browser_external_module.h"
 
-#include <glib.h>
-
 #include <optional>
 
 #include "platform/system/background_work.h"
 #include "platform/system/large_buffers.h"
+#include "platform/system/uri_parts.h"
 #include "shared/bridge/bridge_convert.h"
 #include "shared/strings/str_utils.h"
 #include "shared/strings/text_utils.h"
@@ -61,35 +60,28 @@ std::optional<std::string> LeadingUuid(std::string_view json) {
 }  // namespace
 
 std::string UrlOrigin(std::string_view url) {
-  const std::string text(url);
-  GUri* uri = g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr);
-  if (uri == nullptr) return {};
+  const std::optional<TUriParts> uri = ParseUri(url);
+  if (!uri) return {};
   std::string origin;
-  const char* scheme = g_uri_get_scheme(uri);
-  const char* host = g_uri_get_host(uri);
-  const std::string lowerScheme = scheme ? AsciiLowerCase(scheme) : "";
+  const std::string lowerScheme = AsciiLowerCase(uri->Scheme);
   // Only web origins can be granted; a user part would hide the real host.
-  if ((lowerScheme == "http" || lowerScheme == "https") && host != nullptr && *host != 0 &&
-      g_uri_get_user(uri) == nullptr) {
-    origin = lowerScheme + "://" + AsciiLowerCase(host);
-    const int port = g_uri_get_port(uri);
+  if ((lowerScheme == "http" || lowerScheme == "https") && !uri->Host.empty() &&
+      !uri->HasUserInfo) {
+    origin = lowerScheme + "://" + AsciiLowerCase(uri->Host);
+    const int port = uri->Port;
     const int defaultPort = lowerScheme == "https" ? 443 : 80;
     if (port > 0 && port != defaultPort) origin += ":" + std::to_string(port);
   }
-  g_uri_unref(uri);
   return origin;
 }
 
 TUrlEndpoint UrlEndpoint(std::string_view url) {
   if (UrlOrigin(url).empty()) return {};
-  const std::string text(url);
-  GUri* uri = g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr);
-  if (uri == nullptr) return {};
-  const int port = g_uri_get_port(uri);
-  const bool https = g_ascii_strcasecmp(g_uri_get_scheme(uri), "https") == 0;
-  TUrlEndpoint endpoint{g_uri_get_host(uri), port > 0 ? port : https ? 443 : 80};
-  g_uri_unref(uri);
-  return endpoint;
+  const std::optional<TUriParts> uri = ParseUri(url);
+  if (!uri) return {};
+  const int port = uri->Port;
+  const bool https = EqualsNoCase(uri->Scheme, "https");
+  return TUrlEndpoint{uri->Host, port > 0 ? port : https ? 443 : 80};
 }
 
 // The table is merged here at the latest, so a build whose groups clash

@@ -1,5 +1,5 @@
-// The dialog functions' services over GTK's file chooser and message boxes, owned by the main
-// window.
+// The dialog functions' services over the platform's file chooser and message boxes, owned by the
+// main window.
 
 #include <memory>
 
@@ -13,9 +13,9 @@ namespace kru {
 
 namespace {
 
-class TGtkBridgeFileDialogs : public IBridgeFileDialogs {
+class TNativeBridgeFileDialogs : public IBridgeFileDialogs {
  public:
-  explicit TGtkBridgeFileDialogs(GtkWindow* owner) : FDialog(owner) {}
+  explicit TNativeBridgeFileDialogs(TNativeWindow owner) : FDialog(owner) {}
 
   TBridgeDialogAnswer Show(TBridgeDialogKind kind, const TBridgeDialogRequest& request) override {
     TFileDialogOptions options;
@@ -40,9 +40,9 @@ class TGtkBridgeFileDialogs : public IBridgeFileDialogs {
   TFileDialog FDialog;
 };
 
-class TGtkBridgeMessageBoxes : public IBridgeMessageBoxes {
+class TNativeBridgeMessageBoxes : public IBridgeMessageBoxes {
  public:
-  explicit TGtkBridgeMessageBoxes(GtkWindow* owner) : FBox(owner) {}
+  explicit TNativeBridgeMessageBoxes(TNativeWindow owner) : FBox(owner) {}
 
   TBridgeMessageAnswer Show(TBridgeMessageKind kind, const std::string& text,
                             const std::string& title) override {
@@ -69,9 +69,9 @@ class TGtkBridgeMessageBoxes : public IBridgeMessageBoxes {
 
 void ProvideDialogsHost(TBrowserExternalModule& module, const TBridgeHostForms& forms) {
   module.Provide<IBridgeFileDialogs>(
-      std::make_unique<TGtkBridgeFileDialogs>(forms.MainForm.Handle()));
+      std::make_unique<TNativeBridgeFileDialogs>(forms.MainForm.Handle()));
   module.Provide<IBridgeMessageBoxes>(
-      std::make_unique<TGtkBridgeMessageBoxes>(forms.MainForm.Handle()));
+      std::make_unique<TNativeBridgeMessageBoxes>(forms.MainForm.Handle()));
 }
 
 }  // namespace kru

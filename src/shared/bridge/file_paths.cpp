@@ -1,12 +1,12 @@
 #include "shared/bridge/file_paths.h"
 
-#include <glib.h>
-
 #include <vector>
 
 #include "platform/engine/json_scan.h"
+#include "platform/system/unicode_text.h"
 #include "platform/system/user_folders.h"
 #include "shared/bridge/browser_external_module.h"
+#include "shared/strings/text_utils.h"
 
 namespace kru {
 
@@ -14,26 +14,23 @@ namespace {
 
 // Code points in lower case; a byte that is not UTF-8 keeps its own value above the
 // Unicode range, so that it still matches only itself.
-std::vector<gunichar> LowerCodePoints(std::string_view text) {
-  std::vector<gunichar> out;
+std::vector<char32_t> LowerCodePoints(std::string_view text) {
+  std::vector<char32_t> out;
   out.reserve(text.size());
-  const char* p = text.data();
-  const char* end = p + text.size();
-  while (p < end) {
-    const gunichar c = g_utf8_get_char_validated(p, end - p);
-    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
-      out.push_back(0x110000u + static_cast<unsigned char>(*p));
-      ++p;
-    } else {
-      out.push_back(g_unichar_tolower(c));
-      p = g_utf8_next_char(p);
-    }
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t at = pos;
+    char32_t c = 0;
+    if (NextUtf8(text, pos, c))
+      out.push_back(UnicodeToLower(c));
+    else
+      out.push_back(0x110000u + static_cast<unsigned char>(text[at]));
   }
   return out;
 }
 
 // Matches one name character against the mask item at `at`; `next` is the item after it.
-bool MatchOne(const std::vector<gunichar>& mask, std::size_t at, gunichar c, std::size_t& next) {
+bool MatchOne(const std::vector<char32_t>& mask, std::size_t at, char32_t c, std::size_t& next) {
   if (mask[at] == '?') {
     next = at + 1;
     return true;
@@ -134,8 +131,8 @@ std::string ResolveFilePath(const TBrowserExternalModule& module, std::string_vi
 
 bool MatchesFileMask(std::string_view name, std::string_view mask) {
   if (mask == "*.*") return true;
-  const std::vector<gunichar> m = LowerCodePoints(mask);
-  const std::vector<gunichar> n = LowerCodePoints(name);
+  const std::vector<char32_t> m = LowerCodePoints(mask);
+  const std::vector<char32_t> n = LowerCodePoints(name);
   constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   std::size_t mi = 0, ni = 0, starMask = kNone, starName = 0;
   while (ni < n.size()) {

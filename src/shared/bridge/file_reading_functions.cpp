@@ -1,15 +1,15 @@
 // Reading files: files.readTextFile and files.readFile. A file is read whole into the
 // reply, so its size is limited (kMaxReadBytes); a larger one is refused, not cut short.
 
-#include <glib.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <string>
+#include <system_error>
 
 #include "platform/system/native_file.h"
 #include "shared/bridge/bridge_function_group.h"
 #include "shared/bridge/file_paths.h"
+#include "shared/strings/base64.h"
 #include "shared/strings/str_utils.h"
 
 namespace kru {
@@ -18,6 +18,10 @@ namespace {
 
 constexpr std::int64_t kMaxReadBytes = 16 * 1024 * 1024;
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+std::string ErrorText(int error) {
+  return std::generic_category().message(error);
+}
 
 class TFileReadingFunctions : public TBridgeFunctionGroup {
  public:
@@ -44,9 +48,7 @@ class TFileReadingFunctions : public TBridgeFunctionGroup {
   void ReadFile(const std::string& uuid, const TBridgeJson& data) {
     std::string bytes;
     if (!ReadWhole(uuid, data, bytes)) return;
-    gchar* base64 = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
-    SendSuccessReply(uuid, std::string("\"") + base64 + "\"");
-    g_free(base64);
+    SendSuccessReply(uuid, "\"" + EncodeBase64(bytes) + "\"");
   }
 
   bool Fail(const std::string& uuid, const std::string& text) {
@@ -61,18 +63,18 @@ class TFileReadingFunctions : public TBridgeFunctionGroup {
     if (filePath.empty()) return Fail(uuid, "Missing filePath");
     const std::string path = ResolveFilePath(Module(), filePath);
     const std::optional<TFileInfo> info = FileInfoOf(path);
-    if (!info) return Fail(uuid, g_strerror(errno));
-    if (info->IsDirectory) return Fail(uuid, g_strerror(EISDIR));
+    if (!info) return Fail(uuid, ErrorText(errno));
+    if (info->IsDirectory) return Fail(uuid, ErrorText(EISDIR));
     if (!info->IsRegular) return Fail(uuid, "Not a regular file");
     if (info->Size > kMaxReadBytes) return Fail(uuid, "File too large");
     TNativeFile file(path, TNativeFile::TMode::Read);
-    if (!file.IsOpen()) return Fail(uuid, g_strerror(errno));
+    if (!file.IsOpen()) return Fail(uuid, ErrorText(errno));
     // The file may grow after it was measured: one byte beyond the limit is enough to know.
     bytes.resize(static_cast<std::size_t>(kMaxReadBytes) + 1);
     std::size_t got = 0;
     while (got < bytes.size()) {
       const std::int64_t n = file.Read(bytes.data() + got, bytes.size() - got);
-      if (n < 0) return Fail(uuid, g_strerror(errno));
+      if (n < 0) return Fail(uuid, ErrorText(errno));
       if (n == 0) break;
       got += static_cast<std::size_t>(n);
     }

@@ -1,11 +1,10 @@
 // Writing files beyond writeTextFile: files.writeFile (bytes given in Base64),
 // files.appendTextFile and folders.createDirs.
 
-#include <glib.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <string>
+#include <system_error>
 
 #include "platform/system/file_operations.h"
 #include "platform/system/native_file.h"
@@ -19,6 +18,10 @@
 namespace kru {
 
 namespace {
+
+std::string ErrorText(int error) {
+  return std::generic_category().message(error);
+}
 
 // Why the folder `path` could not be made: a file standing where a folder is needed is named,
 // anything else is the system's reason.
@@ -34,7 +37,7 @@ std::string FolderFailure(const std::string& path, int error) {
     if (slash == std::string::npos) break;
     level.resize(slash + 1);
   }
-  return g_strerror(error);
+  return ErrorText(error);
 }
 
 class TFileWritingFunctions : public TBridgeFunctionGroup {
@@ -103,7 +106,7 @@ void TFileWritingFunctions::AppendTextFile(const std::string& uuid, const TBridg
   if (!ReadPath(uuid, data, "filePath", path) || !ReadContents(uuid, data, storage, contents))
     return;
   const auto failure = [&](int error) {
-    return Fail(uuid, "Cannot append to file \"" + path + "\". " + g_strerror(error));
+    return Fail(uuid, "Cannot append to file \"" + path + "\". " + ErrorText(error));
   };
   if (path.find('\0') != std::string::npos) {
     failure(EINVAL);
@@ -147,7 +150,7 @@ void TFileWritingFunctions::CreateDirs(const std::string& uuid, const TBridgeJso
   std::string path;
   if (!ReadPath(uuid, data, "dirPath", path)) return;
   if (path.find('\0') != std::string::npos) {
-    Fail(uuid, "Cannot create folder \"" + path + "\". " + g_strerror(EINVAL));
+    Fail(uuid, "Cannot create folder \"" + path + "\". " + ErrorText(EINVAL));
     return;
   }
   if (!ForceDirectories(path)) {

@@ -1,7 +1,6 @@
 #include "shared/browser/browser_form.h"
 
-#include <glib.h>
-
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <vector>
@@ -128,30 +127,16 @@ void TBrowserForm::EdgeBrowserNewWindowRequested(TCustomEdgeBrowser&,
   // Each window is a whole runtime: a page opening windows in a loop must not start them
   // without end.
   if (*FOpenWindows >= FMaxWindows) {
-    g_printerr(
-        "Kestrune: no window opened for %s: %d windows of this one are open "
-        "(App/MaxWindows)\n",
-        uri.c_str(), *FOpenWindows);
+    std::fprintf(stderr,
+                 "Kestrune: no window opened for %s: %d windows of this one are open "
+                 "(App/MaxWindows)\n",
+                 uri.c_str(), *FOpenWindows);
     return;
   }
   // Separate arguments, no shell: the URL reaches the new process unchanged.
   const std::string program = NewWindowProgram.empty() ? OwnExecutablePath() : NewWindowProgram;
-  std::vector<char*> argv = {const_cast<char*>(program.c_str()),
-                             const_cast<char*>(FRuntimeAppID.c_str()),
-                             const_cast<char*>(uri.c_str()), nullptr};
-  GPid pid = 0;
-  if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
-                     &pid, nullptr))
-    return;
+  if (!SpawnWatched({program, FRuntimeAppID, uri}, [open = FOpenWindows] { --*open; })) return;
   ++*FOpenWindows;
-  g_child_watch_add(
-      pid,
-      [](GPid ended, gint, gpointer data) {
-        std::unique_ptr<std::shared_ptr<int>> open(static_cast<std::shared_ptr<int>*>(data));
-        --**open;
-        g_spawn_close_pid(ended);
-      },
-      new std::shared_ptr<int>(FOpenWindows));
 }
 
 void TBrowserForm::EdgeBrowserWebResourceRequested(TCustomEdgeBrowser& sender,
@@ -218,7 +203,8 @@ void TBrowserForm::EdgeBrowserNavigationStarting(TCustomEdgeBrowser& sender,
   navigation->put_Cancel(true);
   std::string error;
   if (!OpenWithDefaultHandler(uri, &error)) {
-    g_printerr("Kestrune: could not open %s in the browser: %s\n", uri.c_str(), error.c_str());
+    std::fprintf(stderr, "Kestrune: could not open %s in the browser: %s\n", uri.c_str(),
+                 error.c_str());
   }
 }
 

@@ -1,7 +1,5 @@
 #include "shared/browser/edge_ex.h"
 
-#include <glib.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +7,7 @@
 #include <thread>
 
 #include "platform/engine/loader_client.h"
+#include "platform/system/main_loop.h"
 #include "platform/system/process_end.h"
 #include "shared/strings/text_utils.h"
 
@@ -79,15 +78,10 @@ void TCustomEdgeBrowser::Queue(std::function<void(TCustomEdgeBrowser&)> step) {
     std::weak_ptr<TShared> Shared;
     std::function<void(TCustomEdgeBrowser&)> Run;
   };
-  auto* queued = new TStep{FShared, std::move(step)};
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        auto* s = static_cast<TStep*>(data);
-        if (auto shared = s->Shared.lock(); shared && shared->Owner) s->Run(*shared->Owner);
-        return G_SOURCE_REMOVE;
-      },
-      queued, [](gpointer data) { delete static_cast<TStep*>(data); });
+  auto queued = std::make_shared<TStep>(TStep{FShared, std::move(step)});
+  RunOnMainLoop([queued] {
+    if (auto shared = queued->Shared.lock(); shared && shared->Owner) queued->Run(*shared->Owner);
+  });
 }
 
 void TCustomEdgeBrowser::CreateWebView() {
@@ -126,18 +120,9 @@ void TCustomEdgeBrowser::InitializeWebView(bool onWorker) {
       shared->LastErrorCode = hr;
     }
     if (Failed(hr)) {
-      struct TFailure {
-        std::weak_ptr<TShared> Shared;
-        HRESULT Result;
-      };
-      g_idle_add_full(
-          G_PRIORITY_DEFAULT,
-          [](gpointer data) -> gboolean {
-            auto* f = static_cast<TFailure*>(data);
-            if (auto s = f->Shared.lock(); s && s->Owner) s->Owner->RaiseCreationFailure(f->Result);
-            return G_SOURCE_REMOVE;
-          },
-          new TFailure{weak, hr}, [](gpointer data) { delete static_cast<TFailure*>(data); });
+      RunOnMainLoop([weak, hr] {
+        if (auto s = weak.lock(); s && s->Owner) s->Owner->RaiseCreationFailure(hr);
+      });
     }
   };
   if (onWorker) {

@@ -1,28 +1,28 @@
 #include "shared/browser/outside_links.h"
 
-#include <glib.h>
+#include <optional>
+
+#include "platform/system/uri_parts.h"
 
 namespace kru {
+namespace {
+
+std::string AsciiLower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+}  // namespace
 
 std::string WebOrigin(std::string_view url) {
-  const std::string text(url);
-  GUri* uri = g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr);
-  if (uri == nullptr) return {};
-  std::string origin;
-  const char* scheme = g_uri_get_scheme(uri);
-  const char* host = g_uri_get_host(uri);
-  if (scheme != nullptr && host != nullptr && *host != 0 &&
-      (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0)) {
-    gchar* lowerScheme = g_ascii_strdown(scheme, -1);
-    gchar* lowerHost = g_ascii_strdown(host, -1);
-    origin = std::string(lowerScheme) + "://" + lowerHost;
-    const int port = g_uri_get_port(uri);
-    if (port > 0 && port != (origin.rfind("https:", 0) == 0 ? 443 : 80))
-      origin += ":" + std::to_string(port);
-    g_free(lowerScheme);
-    g_free(lowerHost);
-  }
-  g_uri_unref(uri);
+  const std::optional<TUriParts> uri = ParseUri(url);
+  if (!uri || uri->Host.empty()) return {};
+  const std::string scheme = AsciiLower(uri->Scheme);
+  if (scheme != "http" && scheme != "https") return {};
+  std::string origin = scheme + "://" + AsciiLower(uri->Host);
+  if (uri->Port > 0 && uri->Port != (scheme == "https" ? 443 : 80))
+    origin += ":" + std::to_string(uri->Port);
   return origin;
 }
 

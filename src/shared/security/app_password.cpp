@@ -1,7 +1,5 @@
 #include "shared/security/app_password.h"
 
-#include <glib.h>
-
 #include <charconv>
 #include <cstdint>
 #include <stdexcept>
@@ -9,6 +7,8 @@
 #include <vector>
 
 #include "platform/system/random_bytes.h"
+#include "shared/security/sha256.h"
+#include "shared/strings/base64.h"
 
 namespace kru {
 namespace {
@@ -23,46 +23,28 @@ using TBytes = std::vector<std::uint8_t>;
 // PBKDF2-HMAC-SHA256 with one output block (the key is 32 bytes, the digest size).
 // The keyed state is set up once and copied for every iteration.
 TBytes Pbkdf2Sha256(std::string_view password, std::string_view salt, unsigned iterations) {
-  GHmac* keyed = g_hmac_new(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(password.data()),
-                            password.size());
-  TBytes u(kKeyLength);
-  gsize len = u.size();
-  GHmac* h = g_hmac_copy(keyed);
-  g_hmac_update(h, reinterpret_cast<const guchar*>(salt.data()), salt.size());
-  const guchar block_index[4] = {0, 0, 0, 1};
-  g_hmac_update(h, block_index, sizeof block_index);
-  g_hmac_get_digest(h, u.data(), &len);
-  g_hmac_unref(h);
-  TBytes t = u;
+  const THmacSha256 keyed(password);
+  THmacSha256 h = keyed;
+  h.Update(salt);
+  const std::uint8_t block_index[4] = {0, 0, 0, 1};
+  h.Update(block_index, sizeof block_index);
+  TSha256Digest u = h.Finish();
+  TBytes t(u.begin(), u.end());
   for (unsigned i = 1; i < iterations; ++i) {
-    h = g_hmac_copy(keyed);
-    g_hmac_update(h, u.data(), u.size());
-    len = u.size();
-    g_hmac_get_digest(h, u.data(), &len);
-    g_hmac_unref(h);
+    h = keyed;
+    h.Update(u.data(), u.size());
+    u = h.Finish();
     for (std::size_t j = 0; j < kKeyLength; ++j) t[j] ^= u[j];
   }
-  g_hmac_unref(keyed);
   return t;
 }
 
 std::string Base64(const void* data, std::size_t size) {
-  gchar* text = g_base64_encode(static_cast<const guchar*>(data), size);
-  std::string result(text);
-  g_free(text);
-  return result;
+  return EncodeBase64(data, size);
 }
 
 bool DecodeBase64(std::string_view text, TBytes& out) {
-  if (text.empty() || text.size() % 4 != 0) return false;
-  for (char c : text)
-    if (!g_ascii_isalnum(c) && c != '+' && c != '/' && c != '=') return false;
-  std::string copy(text);
-  gsize len = 0;
-  guchar* raw = g_base64_decode(copy.c_str(), &len);
-  out.assign(raw, raw + len);
-  g_free(raw);
-  return true;
+  return !text.empty() && DecodePaddedBase64(text, out);
 }
 
 struct THashedForm {

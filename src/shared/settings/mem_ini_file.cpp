@@ -1,11 +1,10 @@
 #include "shared/settings/mem_ini_file.h"
 
-#include <glib.h>
-
 #include <array>
 #include <cstddef>
 #include <limits>
 
+#include "platform/system/unicode_text.h"
 #include "shared/strings/text_utils.h"
 
 namespace kru {
@@ -57,7 +56,7 @@ bool SameName(std::string_view a, std::string_view b) {
   while (pa < a.size() && pb < b.size()) {
     NextUtf8(a, pa, ca);
     NextUtf8(b, pb, cb);
-    if (ca != cb && g_unichar_tolower(ca) != g_unichar_tolower(cb)) return false;
+    if (ca != cb && UnicodeToLower(ca) != UnicodeToLower(cb)) return false;
   }
   return pa == a.size() && pb == b.size();
 }

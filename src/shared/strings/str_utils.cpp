@@ -1,7 +1,5 @@
 #include "shared/strings/str_utils.h"
 
-#include <glib.h>
-
 #include <charconv>
 #include <cmath>
 #include <ctime>
@@ -14,6 +12,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/system/unicode_text.h"
 #include "shared/strings/text_utils.h"
 
 namespace kru {
@@ -52,7 +51,7 @@ std::string PercentDecodeUtf8(std::string_view text) {
 
 // Letters and digits make words; everything else, the underscore too, delimits them.
 bool IsWordChar(char32_t cp) {
-  return g_unichar_isalnum(cp) != 0;
+  return UnicodeIsAlnum(cp);
 }
 
 std::locale UserLocale() {
@@ -358,8 +357,8 @@ bool TStrUtils::SubStringExists(std::string_view aString, std::string_view aSubS
   std::u32string text = DecodeUtf8(aString);
   std::u32string needle = DecodeUtf8(aSubString);
   if ((aSearchOptions & soMatchCase) == 0) {
-    for (char32_t& c : text) c = g_unichar_toupper(c);
-    for (char32_t& c : needle) c = g_unichar_toupper(c);
+    for (char32_t& c : text) c = UnicodeToUpper(c);
+    for (char32_t& c : needle) c = UnicodeToUpper(c);
   }
   const bool wholeWord = (aSearchOptions & soWholeWord) != 0;
   for (std::size_t at = text.find(needle); at != std::u32string::npos;

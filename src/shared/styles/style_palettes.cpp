@@ -1,6 +1,7 @@
 #include "shared/styles/style_palettes.h"
 
-#include <glib.h>
+#include "platform/system/unicode_text.h"
+#include "shared/strings/text_utils.h"
 
 namespace kru {
 
@@ -142,20 +143,14 @@ std::span<const TStylePalette> StylePalettes() {
 }
 
 const TStylePalette* FindStylePalette(std::string_view name) {
-  if (!g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr)) return nullptr;
-  gchar* wanted = g_utf8_casefold(name.data(), static_cast<gssize>(name.size()));
-  const TStylePalette* found = nullptr;
-  for (const TStylePalette& palette : kPalettes) {
-    gchar* own = g_utf8_casefold(palette.Name, -1);
-    const bool same = g_strcmp0(own, wanted) == 0;
-    g_free(own);
-    if (same) {
-      found = &palette;
-      break;
-    }
+  for (std::size_t pos = 0; pos < name.size();) {
+    char32_t c = 0;
+    if (!NextUtf8(name, pos, c)) return nullptr;
   }
-  g_free(wanted);
-  return found;
+  const std::string wanted = Utf8CaseFold(name);
+  for (const TStylePalette& palette : kPalettes)
+    if (Utf8CaseFold(palette.Name) == wanted) return &palette;
+  return nullptr;
 }
 
 // The toolkit names the top-level node of dialogs and message dialogs apart from windows.

@@ -1,7 +1,5 @@
 #include "shared/styles/styles_utils.h"
 
-#include <glib.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -9,8 +7,10 @@
 #include <utility>
 
 #include "platform/system/own_process.h"
+#include "platform/system/unicode_text.h"
 #include "platform/ui/message_dialog.h"
 #include "platform/ui/styles.h"
+#include "shared/strings/text_utils.h"
 #include "shared/styles/style_palettes.h"
 
 namespace kru {
@@ -31,9 +31,7 @@ void ApplyActive() {
 
 // The key the user's locale sorts by, without regard to letter case.
 std::string SortKey(const std::string& name) {
-  std::unique_ptr<gchar, decltype(&g_free)> folded(g_utf8_casefold(name.c_str(), -1), g_free);
-  std::unique_ptr<gchar, decltype(&g_free)> key(g_utf8_collate_key(folded.get(), -1), g_free);
-  return key.get();
+  return Utf8CollationKey(Utf8CaseFold(name));
 }
 
 }  // namespace
@@ -57,8 +55,7 @@ void TStylesUtils::GetAvailables(std::vector<std::string>& themesList, bool sort
 
 bool TStylesUtils::TrySetStyle(const std::string& themeName, bool showError) {
   const TStylePalette* palette = nullptr;
-  if (g_ascii_strcasecmp(themeName.c_str(), kSystemStyle) != 0 ||
-      themeName.size() != std::char_traits<char>::length(kSystemStyle)) {
+  if (!EqualsNoCase(themeName, kSystemStyle)) {
     palette = FindStylePalette(themeName);
     if (palette == nullptr) {
       if (showError) {

@@ -1,15 +1,16 @@
 #include "shared/system/sys_utils.h"
 
-#include <glib.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "platform/engine/loader_client.h"
 #include "platform/system/file_manager.h"
 #include "platform/system/folder_tree.h"
+#include "platform/system/main_loop.h"
 #include "platform/system/network_adapters.h"
 #include "platform/system/process.h"
 #include "platform/system/session_manager.h"
@@ -22,11 +23,6 @@ namespace kru {
 
 namespace {
 
-std::string WithDelimiter(std::string path) {
-  if (path.empty() || path.back() != '/') path += '/';
-  return path;
-}
-
 // pkexec's own codes for a refused or dismissed authentication.
 constexpr long long kPkexecNotAuthorized = 126;
 constexpr long long kPkexecCannotAuthenticate = 127;
@@ -38,10 +34,25 @@ bool Failed(std::string reason) {
   return false;
 }
 
+// A URI scheme and its ":" start the text: a letter, then letters, digits, "+", "-" or ".".
 bool IsUrl(const std::string& text) {
-  char* scheme = g_uri_parse_scheme(text.c_str());
-  g_free(scheme);
-  return scheme != nullptr;
+  const auto isAlpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (text.empty() || !isAlpha(text[0])) return false;
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == ':') return true;
+    if (!isAlpha(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return false;
+  }
+  return false;
+}
+
+std::string ErrorText(int error) {
+  return std::generic_category().message(error);
+}
+
+bool Exists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::exists(path, error);
 }
 
 constexpr std::uint32_t kEwxShutdown = 0x1;
@@ -69,27 +80,14 @@ std::string TSysUtils::GetUserAppDataDirPath() {
 }
 
 std::string TSysUtils::GetLocalAppDataDirPath() {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  if (data && g_path_is_absolute(data)) return WithDelimiter(data);
-  const char* home = std::getenv("HOME");
-  std::string base = home && *home ? home : g_get_home_dir();
-  if (base.empty()) return "/";
-  return WithDelimiter(base) + ".local/share/";
+  return UserLocalDataDirPath();
 }
 
 bool TSysUtils::ShellExec(const std::string& FilePath, const std::string& Arguments) {
-  if (FilePath.empty()) return Failed(g_strerror(ENOENT));
+  if (FilePath.empty()) return Failed(ErrorText(ENOENT));
   std::string error;
   if (IsUrl(FilePath)) return OpenWithDefaultHandler(FilePath, &error) || Failed(error);
-  const bool hasSlash = FilePath.find('/') != std::string::npos;
-  const bool isProgram = (g_file_test(FilePath.c_str(), G_FILE_TEST_IS_EXECUTABLE) &&
-                          !g_file_test(FilePath.c_str(), G_FILE_TEST_IS_DIR) && hasSlash) ||
-                         (!hasSlash && !g_file_test(FilePath.c_str(), G_FILE_TEST_EXISTS) && [&] {
-                           gchar* found = g_find_program_in_path(FilePath.c_str());
-                           g_free(found);
-                           return found != nullptr;
-                         }());
-  if (isProgram) {
+  if (IsRunnableProgram(FilePath)) {
     std::vector<std::string> argv;
     if (!ParseParameters(Arguments, argv)) return Failed("The arguments cannot be parsed");
     argv.insert(argv.begin(), FilePath);
@@ -100,8 +98,8 @@ bool TSysUtils::ShellExec(const std::string& FilePath, const std::string& Argume
 
 bool TSysUtils::ShellOpen(const std::string& FilePath) {
   std::string error;
-  if (!IsUrl(FilePath) && !g_file_test(FilePath.c_str(), G_FILE_TEST_EXISTS)) {
-    return Failed(g_strerror(ENOENT));
+  if (!IsUrl(FilePath) && !Exists(FilePath)) {
+    return Failed(ErrorText(ENOENT));
   }
   return OpenWithDefaultHandler(FilePath, &error) || Failed(error);
 }
@@ -190,8 +188,7 @@ std::uint32_t TSysUtils::ShellExecAsAdminAndWait(TNativeWindow /*AHandle*/,
   if (FilePath.empty() || !ParseParameters(Params, argv)) return 0;
   argv.insert(argv.begin(), {"pkexec", FilePath});
   const long long code = RunAndWait(
-      argv, [] { g_main_context_iteration(nullptr, TRUE); },
-      [] { return Application.Terminated(); }, kStillActive);
+      argv, [] { RunMainLoopOnce(); }, [] { return Application.Terminated(); }, kStillActive);
   if (code < 0 || code == kPkexecNotAuthorized || code == kPkexecCannotAuthenticate) return 0;
   return static_cast<std::uint32_t>(code);
 }

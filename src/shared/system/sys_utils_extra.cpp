@@ -1,8 +1,6 @@
 // The operations of TSysUtils that the runtime itself does not call: names, folder listings
 // and sizes, path helpers, copies, byte sizes and plain program runs.
 
-#include <glib.h>
-
 #include <algorithm>
 #include <chrono>
 #include <clocale>
@@ -14,10 +12,12 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/system/host_identity.h"
 #include "platform/system/own_process.h"
 #include "platform/system/process.h"
 #include "platform/system/shell_command.h"
 #include "platform/ui/application.h"
+#include "shared/strings/simple_pattern.h"
 #include "shared/system/sys_utils.h"
 
 namespace kru {
@@ -33,7 +33,7 @@ std::string WithDelimiter(std::string path) {
 
 bool MatchesMask(const std::string& mask, const std::string& name) {
   if (mask.empty() || mask == "*" || mask == "*.*") return true;
-  return g_pattern_match_simple(mask.c_str(), name.c_str());
+  return MatchesSimplePattern(mask, name);
 }
 
 // Up to two decimals without trailing zeros, with the locale's decimal separator.
@@ -63,13 +63,12 @@ std::string TSysUtils::GetSystemAppsDirPath() {
 }
 
 std::string TSysUtils::GetComputerNetName() {
-  const gchar* name = g_get_host_name();
-  return name != nullptr ? name : "";
+  return HostName();
 }
 
 std::string TSysUtils::GetUserFromWindows() {
-  const gchar* name = g_get_user_name();
-  return name != nullptr && *name != '\0' ? name : "Unknown";
+  const std::string name = LoginName();
+  return name.empty() ? "Unknown" : name;
 }
 
 void TSysUtils::GetDirectoryFiles(const std::string& RootDir, bool IncludeDirs,

@@ -1,0 +1,12 @@
+#pragma once
+// The user's regional settings, whatever the process locale is.
+
+#include <string>
+
+namespace kru {
+
+// The decimal separator of the user's regional settings (from the environment,
+// LC_ALL / LC_NUMERIC / LANG); "." when they cannot be read.
+std::string UserDecimalSeparator();
+
+}  // namespace kru

@@ -1,0 +1,3 @@
+#pragma once
+#include <gtk/gtk.h>
+using TWindow = GtkWindow;
