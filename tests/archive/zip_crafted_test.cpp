@@ -41,6 +41,7 @@ struct TCase {
   EResult Result;
   std::string Password = "pw";
   bool Garbled = false;  // what comes out before the failure may be wrong
+  bool AtOnce = false;   // fails before giving anything
 };
 
 std::vector<TCase> CraftedCases() {
@@ -51,6 +52,10 @@ std::vector<TCase> CraftedCases() {
   std::vector<TCase> cases;
   auto add = [&](std::string name, std::string zip, EResult result, bool garbled = false) {
     cases.push_back({std::move(name), std::move(zip), result, "pw", garbled});
+  };
+  // Entries the directory already shows to be wrong give nothing at all.
+  auto distrusted = [&](std::string name, std::string zip) {
+    cases.push_back({std::move(name), std::move(zip), EResult::Damaged, "pw", false, true});
   };
   add("stored", CraftZip({stored}).Bytes, EResult::Intact);
   add("deflated", CraftZip({deflated}).Bytes, EResult::Intact);
@@ -82,31 +87,31 @@ std::vector<TCase> CraftedCases() {
   {
     auto z = CraftZip({other, deflated});
     Put32At(z.Bytes, z.Central[1] + kLocal, 0x7FFFFFF0);
-    add("entry offset beyond the end", z.Bytes, EResult::Damaged);
+    distrusted("entry offset beyond the end", z.Bytes);
   }
   {
     auto z = CraftZip({other, deflated});
     Put32At(z.Bytes, z.Central[1] + kLocal, static_cast<std::uint32_t>(z.Directory));
-    add("entry offset in the directory", z.Bytes, EResult::Damaged);
+    distrusted("entry offset in the directory", z.Bytes);
   }
   {
     // b.txt's record points at a.txt's local header: both are distrusted.
     auto z = CraftZip({deflated, other});
     Put32At(z.Bytes, z.Central[1] + kLocal, 0);
-    add("entries sharing their data", z.Bytes, EResult::Damaged);
+    distrusted("entries sharing their data", z.Bytes);
   }
   {
     // a.txt's data runs over b.txt's local header.
     auto z = CraftZip({stored, other});
     Put32At(z.Bytes, z.Central[0] + kPacked, static_cast<std::uint32_t>(kText.size() + 10));
     Put32At(z.Bytes, z.Central[0] + kSize, static_cast<std::uint32_t>(kText.size() + 10));
-    add("overlapping entries", z.Bytes, EResult::Damaged);
+    distrusted("overlapping entries", z.Bytes);
   }
   {
     auto z = CraftZip({stored, other});
     Put32At(z.Bytes, z.Central[0] + kPacked, static_cast<std::uint32_t>(kText.size() + 1000));
     Put32At(z.Bytes, z.Central[0] + kSize, static_cast<std::uint32_t>(kText.size() + 1000));
-    add("stored size larger than the data", z.Bytes, EResult::Damaged);
+    distrusted("stored size larger than the data", z.Bytes);
   }
   {
     auto z = CraftZip({deflated});
@@ -121,12 +126,12 @@ std::vector<TCase> CraftedCases() {
   {
     auto z = CraftZip({deflated});
     Put32At(z.Bytes, z.Central[0] + kSize, 0xFFFFFFF0u);
-    add("deflated size no stream of that length can give", z.Bytes, EResult::Damaged);
+    distrusted("deflated size no stream of that length can give", z.Bytes);
   }
   {
     auto z = CraftZip({sealed});
     Put32At(z.Bytes, z.Central[0] + kPacked, 0xFFFFFFF0u);
-    add("packed size beyond the end", z.Bytes, EResult::Damaged);
+    distrusted("packed size beyond the end", z.Bytes);
   }
   {
     auto z = CraftZip({deflated});
@@ -138,8 +143,9 @@ std::vector<TCase> CraftedCases() {
     z.Bytes[z.Directory / 2] ^= 0x40;
     add("damaged deflate stream", z.Bytes, EResult::Damaged, true);
   }
-  cases.push_back({"wrong password", CraftZip({sealed}).Bytes, EResult::Damaged, "not pw", true});
-  cases.push_back({"no password", CraftZip({sealed}).Bytes, EResult::Damaged, ""});
+  cases.push_back(
+      {"wrong password", CraftZip({sealed}).Bytes, EResult::Damaged, "not pw", true, true});
+  cases.push_back({"no password", CraftZip({sealed}).Bytes, EResult::Damaged, "", false, true});
   {
     auto z = CraftZip({{"a.txt", kText, 12, ""}});
     add("bzip2", z.Bytes, EResult::Unsupported);
@@ -192,6 +198,9 @@ void Check(const TCase& c) {
   }
   if (c.Result == EResult::Intact) {
     EXPECT_EQ(text, kText);
+  }
+  if (c.AtOnce) {
+    EXPECT_TRUE(text.empty());
   }
   EXPECT_EQ(reader->Verify(), c.Result == EResult::Intact);
   EXPECT_EQ(archive.KnownDamaged("a.txt"), c.Result != EResult::Intact);

@@ -22,12 +22,19 @@ void TZipDecipher::Update(std::uint8_t plain) {
 }
 
 void TZipDecipher::Decrypt(const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
+  const z_crc_t* table = CrcTable();
+  std::uint32_t k0 = FK0, k1 = FK1, k2 = FK2;
   for (std::size_t i = 0; i < n; ++i) {
-    const std::uint32_t t = (FK2 & 0xFFFF) | 2;
+    const std::uint32_t t = (k2 & 0xFFFF) | 2;
     const auto plain = static_cast<std::uint8_t>(in[i] ^ ((t * (t ^ 1)) >> 8));
     out[i] = plain;
-    Update(plain);
+    k0 = table[(k0 ^ plain) & 0xFF] ^ (k0 >> 8);
+    k1 = (k1 + (k0 & 0xFF)) * 134775813u + 1;
+    k2 = table[(k2 ^ (k1 >> 24)) & 0xFF] ^ (k2 >> 8);
   }
+  FK0 = k0;
+  FK1 = k1;
+  FK2 = k2;
 }
 
 }  // namespace kru
