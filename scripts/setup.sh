@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang-format
-  libgtk-3-dev libwebkit2gtk-4.1-dev libzip-dev zlib1g-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev zlib1g-dev
   nlohmann-json3-dev libglib2.0-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth openbox xdotool x11-utils imagemagick zip unzip
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good

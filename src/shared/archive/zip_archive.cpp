@@ -1,13 +1,13 @@
 #include "shared/archive/zip_archive.h"
 
-#include <zip.h>
-
 #include <array>
 
 #include "shared/strings/text_utils.h"
 
 namespace kru {
 namespace {
+
+constexpr std::uint16_t kMethodAes = 99;
 
 void Append(TBytes& target, const std::uint8_t* data, std::size_t n) {
   target.insert(target.end(), data, data + n);
@@ -24,9 +24,8 @@ TZipArchive::~TZipArchive() {
 }
 
 void TZipArchive::Close() {
-  if (FZip) zip_discard(FZip);
-  FZip = nullptr;
   FFolder.reset();
+  FEntries.clear();
   FIndex.clear();
   FStream.reset();
 }
@@ -38,7 +37,7 @@ void TZipArchive::SetPassword(std::string password) {
 
 bool TZipArchive::IsOpen() const {
   std::lock_guard lock(FLock);
-  return FZip != nullptr || FFolder != nullptr;
+  return FStream != nullptr || FFolder != nullptr;
 }
 
 void TZipArchive::OpenFolder(const std::string& root,
@@ -52,33 +51,13 @@ void TZipArchive::SetStream(std::shared_ptr<const TBytes> s) {
   std::lock_guard lock(FLock);
   Close();
   if (!s || s->empty()) throw EZipError("The archive is empty.");
-
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(s->data(), s->size(), 0, &error);
-  if (!source) {
-    std::string message = zip_error_strerror(&error);
-    zip_error_fini(&error);
-    throw EZipError("Cannot read the archive: " + message);
-  }
-  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
-  if (!archive) {
-    zip_source_free(source);
-    std::string message = zip_error_strerror(&error);
-    zip_error_fini(&error);
-    throw EZipError("Not a valid archive: " + message);
-  }
-  zip_error_fini(&error);
-
-  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  std::vector<TZipEntry> entries = ReadZipDirectory(*s);
   std::unordered_map<std::string, int> index;
-  index.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
-  for (zip_int64_t i = 0; i < count && i <= INT32_MAX; ++i) {
-    const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
-    if (!name) continue;
-    index.emplace(AsciiLowerCase(name), static_cast<int>(i));  // the first of equal names wins
+  index.reserve(entries.size());
+  for (std::size_t i = 0; i < entries.size() && i <= INT32_MAX; ++i) {
+    index.emplace(AsciiLowerCase(entries[i].Name), static_cast<int>(i));  // the first wins
   }
-  FZip = archive;
+  FEntries = std::move(entries);
   FStream = std::move(s);
   FIndex = std::move(index);
   FChecks = std::make_shared<TZipEntryChecks>();
@@ -91,39 +70,27 @@ int TZipArchive::FindFile(std::string_view name) const {
   return it == FIndex.end() ? -1 : it->second;
 }
 
-std::optional<std::pair<std::uint64_t, std::uint64_t>> TZipArchive::Readable(
-    std::string_view name) const {
-  if (!FZip) return std::nullopt;
+std::optional<std::size_t> TZipArchive::Readable(std::string_view name) const {
+  if (!FStream) return std::nullopt;
   auto it = FIndex.find(AsciiLowerCase(name));
   if (it == FIndex.end()) return std::nullopt;
-  // libzip leaks when asked to open an entry whose method it lacks; ask first.
-  zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_stat_index(FZip, static_cast<zip_uint64_t>(it->second), 0, &st) != 0) return std::nullopt;
-  if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE &&
-      !zip_encryption_method_supported(st.encryption_method, 0)) {
-    return std::nullopt;
-  }
-  if ((st.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(st.comp_method, 0)) {
-    return std::nullopt;
-  }
-  if (!(st.valid & ZIP_STAT_SIZE)) return std::nullopt;
-  return std::pair<std::uint64_t, std::uint64_t>(static_cast<std::uint64_t>(it->second), st.size);
+  const auto i = static_cast<std::size_t>(it->second);
+  if (!FEntries[i].Supported()) return std::nullopt;
+  return i;
 }
 
 std::optional<std::uint64_t> TZipArchive::ReadableSize(std::string_view name) const {
   std::lock_guard lock(FLock);
   if (FFolder) return FFolder->Size(name);
-  if (auto entry = Readable(name)) return entry->second;
+  if (auto i = Readable(name)) return FEntries[*i].Size;
   return std::nullopt;
 }
 
 std::unique_ptr<TZipEntryReader> TZipArchive::OpenReader(std::string_view name) const {
   std::lock_guard lock(FLock);
-  auto entry = Readable(name);
-  if (!entry) return nullptr;
-  return std::make_unique<TZipEntryReader>(FStream, entry->first, entry->second, FPassword,
-                                           FChecks);
+  auto i = Readable(name);
+  if (!i) return nullptr;
+  return std::make_unique<TZipEntryReader>(FStream, *i, FEntries[*i], FPassword, FChecks);
 }
 
 bool TZipArchive::KnownDamaged(std::string_view name) const {
@@ -138,20 +105,16 @@ template <typename Target>
 bool TZipArchive::Extract(std::string_view name, Target& target) const {
   std::lock_guard lock(FLock);
   if (FFolder) return FFolder->Read(name, target);
-  auto entry = Readable(name);
-  if (!entry) return false;
-  zip_file_t* file = zip_fopen_index_encrypted(FZip, entry->first, 0,
-                                               FPassword.empty() ? nullptr : FPassword.c_str());
-  if (!file) return false;
+  auto i = Readable(name);
+  if (!i) return false;
+  // A reader of its own that records nothing: what a read with a wrong password
+  // finds says nothing about the entry.
+  TZipEntryReader reader(FStream, *i, FEntries[*i], FPassword, nullptr);
   std::array<std::uint8_t, 65536> buffer;
-  zip_int64_t n;
-  // Ends at the end of the data (0) or at a failure (-1: wrong password, bad CRC, damage).
-  while ((n = zip_fread(file, buffer.data(), buffer.size())) > 0)
+  std::int64_t n;
+  while ((n = reader.Read(buffer.data(), buffer.size())) > 0)
     Append(target, buffer.data(), static_cast<std::size_t>(n));
-  // libzip checks the CRC at the end of the data and reports a mismatch on closing.
-  const bool intact = n == 0 && zip_fclose(file) == 0;
-  if (n != 0) zip_fclose(file);
-  return intact;
+  return n == 0;
 }
 
 void TZipArchive::ExtractToStream(std::string_view name, TBytes& target) const {
@@ -176,15 +139,8 @@ std::vector<TZipArchive::TEntryInfo> TZipArchive::Entries() const {
   if (FFolder) {
     for (auto& [name, size] : FFolder->List()) result.push_back({std::move(name), size, false});
   }
-  if (!FZip) return result;
-  const zip_int64_t count = zip_get_num_entries(FZip, 0);
-  for (zip_int64_t i = 0; i < count; ++i) {
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(FZip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &st) != 0) continue;
-    TEntryInfo info{st.name ? st.name : "", (st.valid & ZIP_STAT_SIZE) ? st.size : 0,
-                    (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE};
-    result.push_back(std::move(info));
+  for (const TZipEntry& e : FEntries) {
+    result.push_back({e.Name, e.Size, e.Encrypted() || e.Method == kMethodAes});
   }
   return result;
 }

@@ -6,24 +6,18 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "shared/archive/folder_entries.h"
+#include "shared/archive/zip_directory.h"
 #include "shared/archive/zip_entry_reader.h"
-
-struct zip;
 
 namespace kru {
 
 using TBytes = std::vector<std::uint8_t>;
-
-class EZipError : public std::runtime_error {
-  using runtime_error::runtime_error;
-};
 
 class TZipArchive {
  public:
@@ -75,8 +69,8 @@ class TZipArchive {
   std::vector<TEntryInfo> Entries() const;
 
  private:
-  // The entry's index and plain size under FLock, when it can be read.
-  std::optional<std::pair<std::uint64_t, std::uint64_t>> Readable(std::string_view name) const;
+  // The entry's index under FLock, when its method and cipher can be read.
+  std::optional<std::size_t> Readable(std::string_view name) const;
   template <typename Target>
   bool Extract(std::string_view name, Target& target) const;
   void Close();
@@ -84,10 +78,10 @@ class TZipArchive {
   std::unique_ptr<TFolderEntries> FFolder;
   std::string FPassword;
   std::shared_ptr<const TBytes> FStream;
-  ::zip* FZip = nullptr;
+  std::vector<TZipEntry> FEntries;
   std::unordered_map<std::string, int> FIndex;  // lower-case name -> entry index
   std::shared_ptr<TZipEntryChecks> FChecks = std::make_shared<TZipEntryChecks>();
-  mutable std::mutex FLock;  // the library's handle is not thread-safe
+  mutable std::mutex FLock;
 };
 
 }  // namespace kru

@@ -1,7 +1,7 @@
 #pragma once
-// Reads one entry of an archive held in memory, in pieces, through a handle of
-// its own: the library's handles are not thread-safe, so a reader may run on a
-// worker thread while the archive object serves other requests.
+// Reads one entry of an archive held in memory, in pieces, with a state of its
+// own: a reader may run on a worker thread while the archive object serves
+// other requests.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,8 +12,7 @@
 #include <string>
 #include <vector>
 
-struct zip;
-struct zip_file;
+#include "shared/archive/zip_directory.h"
 
 namespace kru {
 
@@ -31,14 +30,14 @@ class TZipEntryChecks {
 
 class TZipEntryReader {
  public:
+  // `checks` may be null: nothing is then recorded or asked.
   TZipEntryReader(std::shared_ptr<const std::vector<std::uint8_t>> archive, std::uint64_t index,
-                  std::uint64_t size, std::string password,
-                  std::shared_ptr<TZipEntryChecks> checks);
+                  TZipEntry entry, std::string password, std::shared_ptr<TZipEntryChecks> checks);
   ~TZipEntryReader();
   TZipEntryReader(const TZipEntryReader&) = delete;
   TZipEntryReader& operator=(const TZipEntryReader&) = delete;
 
-  std::uint64_t Size() const { return FSize; }
+  std::uint64_t Size() const { return FEntry.Size; }
   std::uint64_t Position() const { return FPosition; }
 
   // Reads up to n bytes of plain content. Returns the count, 0 at the end
@@ -53,17 +52,17 @@ class TZipEntryReader {
   bool Verify();
 
  private:
+  class TDecoder;
   bool Open();
   void Fail();
-  void Close();
 
   std::shared_ptr<const std::vector<std::uint8_t>> FArchive;
   std::uint64_t FIndex;
-  std::uint64_t FSize;
+  TZipEntry FEntry;
   std::string FPassword;
   std::shared_ptr<TZipEntryChecks> FChecks;
-  ::zip* FZip = nullptr;
-  ::zip_file* FFile = nullptr;
+  std::unique_ptr<TDecoder> FDecoder;
+  std::uint32_t FCrc = 0;
   std::uint64_t FPosition = 0;
   bool FFailed = false;
   bool FEnded = false;
