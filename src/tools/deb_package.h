@@ -16,7 +16,7 @@ namespace kru {
 // The system packages a packed application needs on Debian and its derivatives: the engine
 // (WebKitGTK 4.1), GTK 3, and the libraries of the runtime those do not bring.
 inline constexpr std::string_view kDebDepends =
-    "libwebkit2gtk-4.1-0, libgtk-3-0, libzip4, libsqlite3-0";
+    "libwebkit2gtk-4.1-0, libgtk-3-0, libsqlite3-0";
 
 // `args` begins with "package". Returns the exit code; failures are thrown as
 // std::runtime_error.
