@@ -54,7 +54,7 @@ void WebViewHost::AllocateBounds() {
 HRESULT WebViewHost::get_IsVisible(bool* visible) {
   if (!visible) return E_POINTER;
   if (closed()) return E_INVALID_STATE;
-  *visible = gtk_widget_get_visible(GTK_WIDGET(view_));
+  *visible = gtk_widget_get_visible(GTK_WIDGET(view_)) && !keptWhileIconified_;
   return S_OK;
 }
 
@@ -64,9 +64,19 @@ HRESULT WebViewHost::get_IsVisible(bool* visible) {
 HRESULT WebViewHost::put_IsVisible(bool visible) {
   if (closed()) return E_INVALID_STATE;
   GtkWidget* view = GTK_WIDGET(view_);
-  if (visible == static_cast<bool>(gtk_widget_get_visible(view))) return S_OK;
   GtkWidget* toplevel = gtk_widget_get_toplevel(view);
   GtkWindow* window = GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr;
+  // In a minimized window the engine already stops drawing and tells the page it is hidden.
+  // Hiding the view as well would take the window's focus from it, and a key typed as the
+  // window comes back could reach the window before the view has the focus again.
+  GdkWindow* native = window ? gtk_widget_get_window(toplevel) : nullptr;
+  const bool iconified = native && (gdk_window_get_state(native) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  if (!visible && iconified && gtk_widget_get_visible(view)) {
+    keptWhileIconified_ = true;
+    return S_OK;
+  }
+  if (visible && std::exchange(keptWhileIconified_, false)) return S_OK;
+  if (visible == static_cast<bool>(gtk_widget_get_visible(view))) return S_OK;
   if (!visible) {
     focusedWhenHidden_ = window && gtk_window_get_focus(window) == view;
     gtk_widget_hide(view);

@@ -259,6 +259,7 @@ class WebViewHost final : public RefCounted<ICoreWebView2Controller, ICoreWebVie
   gulong parentAllocateHandler_ = 0;
   GtkWidget* toplevel_ = nullptr;  // window whose "focus" tells that tabbing left the page
   gulong toplevelFocusHandler_ = 0;
+  bool keptWhileIconified_ = false;      // asked to hide while its window was minimized
   bool focusedWhenHidden_ = false;       // the view had its window's focus when it was hidden
   std::uint64_t tabPresses_ = 0;         // Tab presses seen by the view
   std::uint64_t moveFocusTabPress_ = 0;  // the press the last MoveFocusRequested answered
