@@ -4,6 +4,11 @@
 
 # -O1 keeps the reports' stacks whole and builds faster than the optimised build.
 add_compile_options(-O1 -fsanitize=address,undefined -fno-omit-frame-pointer)
+# GCC's flow analysis under the sanitizers reports uninitialized values inside the standard
+# library's own templates (std::regex) that a normal build does not.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-Wno-maybe-uninitialized)
+endif()
 add_link_options(-fsanitize=address,undefined)
 
 # The WebKit web process is not instrumented but loads our engine library as its
