@@ -117,6 +117,7 @@ class FilesBridge : public ::testing::Test {
               15))
         break;
       std::cerr << "step " << step << ": press " << attempt + 1 << " missed\n";
+      ++missedPresses_;
     }
     return WaitWindow(title, process_->Pid(), 30);
   }
@@ -149,6 +150,7 @@ class FilesBridge : public ::testing::Test {
   fs::path work_, home_, exe_;
   std::unique_ptr<TProcess> process_;
   std::string window_;
+  int missedPresses_ = 0;
 };
 
 TEST_F(FilesBridge, PageUsesEveryFileFolderAndBase64Function) {
@@ -267,6 +269,8 @@ TEST_F(FilesBridge, DialogsAnswerWhatThePersonChose) {
   ASSERT_FALSE(dialog.empty()) << "no second folder dialog";
   Cancel(dialog);
   EXPECT_EQ(WaitStep(step++), "");
+  // Every step starts with a key typed right after the previous dialog closed.
+  EXPECT_EQ(missedPresses_, 0) << "keys typed after a dialog did not reach the page";
 }
 
 }  // namespace

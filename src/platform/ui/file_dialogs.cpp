@@ -111,6 +111,10 @@ std::optional<std::string> TFileDialog::Run(TFileDialogKind kind, const TFileDia
       gtk_file_chooser_add_filter(chooser, filter);  // takes the floating reference
     }
     SetFileName(chooser, kind, options.FileName);
+    // As for folders: on the Recent list a typed path and Return pick nothing until the
+    // chooser has caught up with it.
+    if (TakeString(gtk_file_chooser_get_current_folder(chooser)).empty())
+      gtk_file_chooser_set_current_folder(chooser, g_get_home_dir());
   }
   if (kind == TFileDialogKind::Save) {
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, options.OverwritePrompt);

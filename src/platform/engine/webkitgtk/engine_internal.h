@@ -246,6 +246,8 @@ class WebViewHost final : public RefCounted<ICoreWebView2Controller, ICoreWebVie
   static gboolean OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer);
   static void OnHierarchyChanged(GtkWidget*, GtkWidget*, gpointer);
   static gboolean OnToplevelFocus(GtkWidget*, GtkDirectionType, gpointer);
+  bool SeenBefore(const GdkEventKey* event) const;
+  static gint OnKeyBeyondGrab(GtkWidget* grab, GdkEventKey*, gpointer);
 
   friend class Settings;
 
@@ -259,6 +261,7 @@ class WebViewHost final : public RefCounted<ICoreWebView2Controller, ICoreWebVie
   gulong parentAllocateHandler_ = 0;
   GtkWidget* toplevel_ = nullptr;  // window whose "focus" tells that tabbing left the page
   gulong toplevelFocusHandler_ = 0;
+  guint keySnooper_ = 0;  // hands the view its own keys while another window holds the grab
   bool keptWhileIconified_ = false;      // asked to hide while its window was minimized
   bool focusedWhenHidden_ = false;       // the view had its window's focus when it was hidden
   std::uint64_t tabPresses_ = 0;         // Tab presses seen by the view

@@ -35,12 +35,17 @@ void WebViewHost::ShowInspector() {
   webkit_web_inspector_show(inspector);
 }
 
+bool WebViewHost::SeenBefore(const GdkEventKey* event) const {
+  const SeenKey key{event->time, event->keyval, event->type, event->hardware_keycode};
+  return std::find(seenKeys_.begin(), seenKeys_.end(), key) != seenKeys_.end();
+}
+
 bool WebViewHost::HandleKey(GdkEventKey* event) {
   const bool up = event->type == GDK_KEY_RELEASE;
   // A key the page left unhandled comes through the view a second time (WebKit hands
   // it back to GTK): it was seen already.
+  if (SeenBefore(event)) return false;
   const SeenKey key{event->time, event->keyval, event->type, event->hardware_keycode};
-  if (std::find(seenKeys_.begin(), seenKeys_.end(), key) != seenKeys_.end()) return false;
   // WebKit answers within moments; ten seconds of history is plenty.
   std::erase_if(seenKeys_, [&](const SeenKey& k) { return event->time - k.time > 10000u; });
   seenKeys_.push_back(key);
@@ -94,6 +99,21 @@ gboolean WebViewHost::OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
   auto* self = static_cast<WebViewHost*>(data);
   ComPtr<WebViewHost> keep(self);
   return self->HandleKey(event) ? TRUE : FALSE;
+}
+
+// A key the page left unhandled goes back to GTK, which takes it as the view's own the next
+// time it sees one. When a modal window opened meanwhile (a dialog the key itself asked
+// for), GTK hands that key to the modal window instead: the dialog would get the page's key,
+// and the view would take the first key after the dialog for the returning one and drop it.
+// So a key the view has seen before goes back to the view, wherever the grab is.
+gint WebViewHost::OnKeyBeyondGrab(GtkWidget* grab, GdkEventKey* event, gpointer data) {
+  auto* self = static_cast<WebViewHost*>(data);
+  if (self->closed() || grab == nullptr) return FALSE;
+  GtkWidget* view = GTK_WIDGET(self->view_);
+  if (grab == view || gtk_widget_is_ancestor(view, grab) || !self->SeenBefore(event)) return FALSE;
+  ComPtr<WebViewHost> keep(self);
+  gtk_widget_event(view, reinterpret_cast<GdkEvent*>(event));
+  return TRUE;
 }
 
 gboolean WebViewHost::OnScroll(GtkWidget*, GdkEventScroll* event, gpointer data) {

@@ -68,6 +68,9 @@ HRESULT WebViewHost::Close() {
     g_signal_handler_disconnect(toplevel_, toplevelFocusHandler_);
   toplevel_ = nullptr;
   toplevelFocusHandler_ = 0;
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  if (keySnooper_ != 0) gtk_key_snooper_remove(std::exchange(keySnooper_, 0));
+  G_GNUC_END_IGNORE_DEPRECATIONS
   if (parentAllocateHandler_ != 0) {
     g_signal_handler_disconnect(parent_, std::exchange(parentAllocateHandler_, 0));
   }
@@ -124,6 +127,10 @@ void WebViewHost::ConnectSignals() {
   g_signal_connect(v, "user-message-received", G_CALLBACK(&OnUserMessage), this);
   g_signal_connect(v, "key-press-event", G_CALLBACK(&OnKey), this);
   g_signal_connect(v, "key-release-event", G_CALLBACK(&OnKey), this);
+  // GTK offers no per-widget hook before a grab redirects a key; snoopers are the one place.
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  keySnooper_ = gtk_key_snooper_install(&OnKeyBeyondGrab, this);
+  G_GNUC_END_IGNORE_DEPRECATIONS
   g_signal_connect(v, "scroll-event", G_CALLBACK(&OnScroll), this);
   g_signal_connect(v, "focus-in-event", G_CALLBACK(&OnFocusIn), this);
   g_signal_connect(v, "focus-out-event", G_CALLBACK(&OnFocusOut), this);
