@@ -5,23 +5,15 @@
 
 #include <stdexcept>
 
+#include "platform/ui/modal_run.h"
+
 namespace kru {
 
-struct TFileDialog::TRun {
+struct TFileDialog::TRun : TModalRun {
   GtkFileChooserNative* Dialog = nullptr;
-  bool Done = false;
-  bool Abandoned = false;
-  gint Response = GTK_RESPONSE_CANCEL;
 };
 
 namespace {
-
-void OnResponse(GtkNativeDialog*, gint response, gpointer data) {
-  auto* run = static_cast<TFileDialog::TRun*>(data);
-  run->Response = response;
-  run->Done = true;
-  g_main_context_wakeup(nullptr);
-}
 
 std::string TakeString(gchar* text) {
   std::string result = text != nullptr ? text : "";
@@ -73,10 +65,8 @@ TFileDialog::TFileDialog(GtkWindow* owner) : FOwner(owner) {}
 
 TFileDialog::~TFileDialog() {
   if (FCurrent) {
-    FCurrent->Abandoned = true;
-    FCurrent->Done = true;
+    FCurrent->Abandon();
     gtk_native_dialog_hide(GTK_NATIVE_DIALOG(FCurrent->Dialog));
-    g_main_context_wakeup(nullptr);
   }
 }
 
@@ -93,6 +83,7 @@ std::optional<std::string> TFileDialog::Run(TFileDialogKind kind, const TFileDia
                                                        : "_Select";
   // Only the owner's life is tied to this object; the dialog lives as long as the run does.
   auto run = std::make_shared<TRun>();
+  run->Response = GTK_RESPONSE_CANCEL;
   run->Dialog =
       gtk_file_chooser_native_new(options.Title.c_str(), FOwner, action, accept, "_Cancel");
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(run->Dialog);
@@ -120,11 +111,12 @@ std::optional<std::string> TFileDialog::Run(TFileDialogKind kind, const TFileDia
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, options.OverwritePrompt);
   }
   const gulong handler =
-      g_signal_connect(run->Dialog, "response", G_CALLBACK(OnResponse), run.get());
+      g_signal_connect(run->Dialog, "response", G_CALLBACK(TModalRun::OnResponse<GtkNativeDialog>),
+                       static_cast<TModalRun*>(run.get()));
 
   FCurrent = run;
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(run->Dialog));
-  while (!run->Done) g_main_context_iteration(nullptr, TRUE);
+  run->Wait();
 
   std::optional<std::string> chosen;
   if (!run->Abandoned) {

@@ -4,31 +4,20 @@
 
 #include <algorithm>
 
+#include "platform/ui/modal_run.h"
 #include "platform/ui/styles.h"
 
 namespace kru {
 
-struct TMessageBox::TRun {
+struct TMessageBox::TRun : TModalRun {
   GtkWidget* Dialog = nullptr;
-  bool Done = false;
-  bool Abandoned = false;
-  gint Response = GTK_RESPONSE_CANCEL;
 };
 
 namespace {
 
-void OnResponse(GtkDialog*, gint response, gpointer data) {
-  auto* run = static_cast<TMessageBox::TRun*>(data);
-  run->Response = response;
-  run->Done = true;
-  g_main_context_wakeup(nullptr);
-}
-
 // Something else destroyed the box (its owner went): it counts as cancelled.
-void OnDestroy(GtkWidget*, gpointer data) {
-  auto* run = static_cast<TMessageBox::TRun*>(data);
-  run->Done = true;
-  g_main_context_wakeup(nullptr);
+void OnDestroy(GtkWidget*, gpointer run) {
+  static_cast<TModalRun*>(run)->Finish();
 }
 
 GtkMessageType MessageType(TMessageBoxKind kind) {
@@ -51,17 +40,16 @@ TMessageBox::TMessageBox(TNativeWindow owner) : FOwner(owner) {}
 
 TMessageBox::~TMessageBox() {
   for (const auto& run : FOpen) {
-    run->Abandoned = true;
-    run->Done = true;
+    run->Abandon();
     gtk_widget_hide(run->Dialog);
   }
-  if (!FOpen.empty()) g_main_context_wakeup(nullptr);
 }
 
 bool TMessageBox::Run(const TMessageBoxOptions& options, bool& abandoned) {
   abandoned = false;
   // Only the owner's life is tied to this object; the box lives as long as the run does.
   auto run = std::make_shared<TRun>();
+  run->Response = GTK_RESPONSE_CANCEL;
   GtkWindow* owner =
       FOwner != nullptr && gtk_widget_get_visible(GTK_WIDGET(FOwner)) ? FOwner : nullptr;
   run->Dialog = gtk_message_dialog_new(
@@ -76,12 +64,14 @@ bool TMessageBox::Run(const TMessageBoxOptions& options, bool& abandoned) {
   if (owner == nullptr) gtk_window_set_position(GTK_WINDOW(run->Dialog), GTK_WIN_POS_CENTER);
   PrepareWindowForStyle(GTK_WINDOW(run->Dialog));
   const gulong handlers[] = {
-      g_signal_connect(run->Dialog, "response", G_CALLBACK(OnResponse), run.get()),
-      g_signal_connect(run->Dialog, "destroy", G_CALLBACK(OnDestroy), run.get())};
+      g_signal_connect(run->Dialog, "response", G_CALLBACK(TModalRun::OnResponse<GtkDialog>),
+                       static_cast<TModalRun*>(run.get())),
+      g_signal_connect(run->Dialog, "destroy", G_CALLBACK(OnDestroy),
+                       static_cast<TModalRun*>(run.get()))};
 
   FOpen.push_back(run);
   gtk_widget_show(run->Dialog);
-  while (!run->Done) g_main_context_iteration(nullptr, TRUE);
+  run->Wait();
 
   if (!run->Abandoned) FOpen.erase(std::find(FOpen.begin(), FOpen.end(), run));
   abandoned = run->Abandoned;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "shared/bytes/byte_view.h"
+
 namespace kru {
 namespace {
 
@@ -28,29 +30,6 @@ constexpr std::uint64_t kMaxDeflateRatio = 1032;
 const char* const kNotZip = "Not a valid archive: Not a zip archive";
 const char* const kInconsistent = "Not a valid archive: Zip archive inconsistent";
 
-// Bounds-checked little-endian reads over the buffer.
-class TView {
- public:
-  explicit TView(std::span<const std::uint8_t> data) : FData(data) {}
-  std::uint64_t Size() const { return FData.size(); }
-  bool Has(std::uint64_t at, std::uint64_t n) const {
-    return at <= FData.size() && n <= FData.size() - at;
-  }
-  std::uint16_t U16(std::uint64_t at) const {
-    return static_cast<std::uint16_t>(FData[at] | FData[at + 1] << 8);
-  }
-  std::uint32_t U32(std::uint64_t at) const {
-    return static_cast<std::uint32_t>(U16(at)) | static_cast<std::uint32_t>(U16(at + 2)) << 16;
-  }
-  std::uint64_t U64(std::uint64_t at) const {
-    return static_cast<std::uint64_t>(U32(at)) | static_cast<std::uint64_t>(U32(at + 4)) << 32;
-  }
-  const std::uint8_t* At(std::uint64_t at) const { return FData.data() + at; }
-
- private:
-  std::span<const std::uint8_t> FData;
-};
-
 struct TDirectory {
   std::uint64_t Count;
   std::uint64_t Offset;
@@ -59,7 +38,7 @@ struct TDirectory {
 
 // The 64-bit end record, when the locator before the end record points at one.
 // `limit` becomes its start: the directory lies before it.
-std::optional<TDirectory> ReadEnd64(const TView& v, std::uint64_t end, std::uint64_t& limit) {
+std::optional<TDirectory> ReadEnd64(const TByteView& v, std::uint64_t end, std::uint64_t& limit) {
   if (end < kLocator64Size) return std::nullopt;
   const std::uint64_t locator = end - kLocator64Size;
   if (v.U32(locator) != kLocator64Signature) return std::nullopt;
@@ -72,7 +51,7 @@ std::optional<TDirectory> ReadEnd64(const TView& v, std::uint64_t end, std::uint
 }
 
 // Reads the sizes and offset that the central entry leaves to its ZIP64 extra field.
-bool ReadExtra64(const TView& v, std::uint64_t extra, std::uint16_t length, TZipEntry& e,
+bool ReadExtra64(const TByteView& v, std::uint64_t extra, std::uint16_t length, TZipEntry& e,
                  bool bigSize, bool bigPacked, bool bigOffset) {
   if (!bigSize && !bigPacked && !bigOffset) return true;
   for (std::uint64_t at = extra; at + 4 <= extra + length;) {
@@ -96,7 +75,7 @@ bool ReadExtra64(const TView& v, std::uint64_t extra, std::uint16_t length, TZip
   return false;
 }
 
-std::vector<TZipEntry> ReadEntries(const TView& v, const TDirectory& d) {
+std::vector<TZipEntry> ReadEntries(const TByteView& v, const TDirectory& d) {
   std::vector<TZipEntry> entries;
   // Every entry takes at least its fixed part, so the count is checked before
   // anything is allocated for it.
@@ -120,7 +99,8 @@ std::vector<TZipEntry> ReadEntries(const TView& v, const TDirectory& d) {
     e.PackedSize = v.U32(at + 20);
     e.Size = v.U32(at + 24);
     e.HeaderOffset = v.U32(at + 42);
-    e.Name.assign(reinterpret_cast<const char*>(v.At(at + kCentralSize)), nameLength);
+    const auto name = v.Bytes(at + kCentralSize, nameLength);
+    e.Name.assign(name.begin(), name.end());
     if (!ReadExtra64(v, at + kCentralSize + nameLength, extraLength, e, e.Size == 0xFFFFFFFFu,
                      e.PackedSize == 0xFFFFFFFFu, e.HeaderOffset == 0xFFFFFFFFu)) {
       throw EZipError(kInconsistent);
@@ -133,13 +113,13 @@ std::vector<TZipEntry> ReadEntries(const TView& v, const TDirectory& d) {
 
 // Finds each entry's data and checks that it lies before the directory, apart
 // from every other entry, and that its sizes can belong together.
-void LocateData(const TView& v, std::uint64_t directory, std::vector<TZipEntry>& entries) {
+void LocateData(const TByteView& v, std::uint64_t directory, std::vector<TZipEntry>& entries) {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;  // [start, end) -> entry index
   std::vector<std::size_t> order;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     TZipEntry& e = entries[i];
     const std::uint64_t h = e.HeaderOffset;
-    if (!v.Has(h, kLocalSize) || h + kLocalSize > directory || v.U32(h) != kLocalSignature) {
+    if (!v.Holds(h, kLocalSize) || h + kLocalSize > directory || v.U32(h) != kLocalSignature) {
       continue;
     }
     const std::uint64_t data = h + kLocalSize + v.U16(h + 26) + v.U16(h + 28);
@@ -173,19 +153,7 @@ void LocateData(const TView& v, std::uint64_t directory, std::vector<TZipEntry>&
   }
 }
 
-}  // namespace
-
-bool TZipEntry::Encrypted() const {
-  return (Flags & kFlagEncrypted) != 0;
-}
-
-bool TZipEntry::Supported() const {
-  return (Method == kMethodStored || Method == kMethodDeflated) &&
-         (Flags & kFlagStrongEncryption) == 0;
-}
-
-std::vector<TZipEntry> ReadZipDirectory(std::span<const std::uint8_t> data) {
-  const TView v(data);
+std::vector<TZipEntry> ReadDirectory(const TByteView& v) {
   if (v.Size() < kEndSize) throw EZipError(kNotZip);
   // The end record sits before a comment of at most 64 KiB; the last one whose
   // comment ends with the buffer wins, then any other.
@@ -214,6 +182,26 @@ std::vector<TZipEntry> ReadZipDirectory(std::span<const std::uint8_t> data) {
   std::vector<TZipEntry> entries = ReadEntries(v, d);
   LocateData(v, d.Offset, entries);
   return entries;
+}
+
+}  // namespace
+
+bool TZipEntry::Encrypted() const {
+  return (Flags & kFlagEncrypted) != 0;
+}
+
+bool TZipEntry::Supported() const {
+  return (Method == kMethodStored || Method == kMethodDeflated) &&
+         (Flags & kFlagStrongEncryption) == 0;
+}
+
+std::vector<TZipEntry> ReadZipDirectory(std::span<const std::uint8_t> data) {
+  // Every read is checked: one that the checks of the directory missed ends here.
+  try {
+    return ReadDirectory(TByteView(data));
+  } catch (const EMalformed&) {
+    throw EZipError(kInconsistent);
+  }
 }
 
 }  // namespace kru

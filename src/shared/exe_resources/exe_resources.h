@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "shared/exe_resources/byte_view.h"
+#include "shared/bytes/byte_view.h"
 #include "shared/exe_resources/version_block.h"
 
 namespace kru {

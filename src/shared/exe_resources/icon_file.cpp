@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "shared/exe_resources/byte_view.h"
+#include "shared/bytes/byte_view.h"
 
 namespace kru {
 

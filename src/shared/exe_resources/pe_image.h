@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "shared/exe_resources/byte_view.h"
+#include "shared/bytes/byte_view.h"
 
 namespace kru {
 

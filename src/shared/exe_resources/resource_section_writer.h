@@ -7,7 +7,7 @@
 
 #include <span>
 
-#include "shared/exe_resources/byte_view.h"
+#include "shared/bytes/byte_view.h"
 #include "shared/exe_resources/resource_tree.h"
 
 namespace kru {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shared/exe_resources/byte_view.h"
+#include "shared/bytes/byte_view.h"
 #include "shared/exe_resources/pe_image.h"
 
 namespace kru {

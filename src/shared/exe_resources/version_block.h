@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shared/exe_resources/byte_view.h"
+#include "shared/bytes/byte_view.h"
 
 namespace kru {
 

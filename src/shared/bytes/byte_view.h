@@ -36,6 +36,10 @@ class TByteView {
            (static_cast<std::uint32_t>(FBytes[offset + 2]) << 16) |
            (static_cast<std::uint32_t>(FBytes[offset + 3]) << 24);
   }
+  std::uint64_t U64(std::uint64_t offset) const {
+    return static_cast<std::uint64_t>(U32(offset)) |
+           (static_cast<std::uint64_t>(U32(offset + 4)) << 32);
+  }
   std::span<const std::uint8_t> Bytes(std::uint64_t offset, std::uint64_t length) const {
     Require(offset, length);
     return FBytes.subspan(offset, length);
