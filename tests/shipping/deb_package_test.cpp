@@ -180,8 +180,10 @@ TEST_F(DebPackage, DependsOnEverySystemLibraryTheRuntimeLinks) {
         test::Shell("(dpkg -S \"$(readlink -f " + Quote(path) + ")\" 2>/dev/null)").Output;
     const std::string package = owner.substr(0, owner.find(':'));
     if (package.empty()) continue;  // not from a package here
-    // A sanitizer build links the sanitizers' runtimes, which no shipped build does.
-    if (library.rfind("libasan.", 0) == 0 || library.rfind("libubsan.", 0) == 0) continue;
+    // The sanitizers' runtimes come with the sanitizer build alone; no shipped build has them.
+    if (KRU_SANITIZED_BUILD &&
+        (library.rfind("libasan.", 0) == 0 || library.rfind("libubsan.", 0) == 0))
+      continue;
     ++found;
     EXPECT_TRUE(covered.count(package))
         << library << " comes with " << package << ", which the package does not bring";
