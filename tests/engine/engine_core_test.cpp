@@ -3,6 +3,8 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 
+#include "platform/ui/gdk_virtual_keys.h"
+
 namespace kru::engine {
 namespace {
 

@@ -51,18 +51,8 @@ struct BrowserArguments {
 // flags that have an engine equivalent.
 BrowserArguments ParseBrowserArguments(std::string_view args);
 
-// Windows virtual-key code for a GDK keyval, 0 when there is none.
-std::uint32_t VirtualKeyFromKeyval(unsigned keyval);
-// The inverse for the keys a shortcut can name: the GDK keyval (lower-case letters),
-// 0 for codes without one.
-unsigned KeyvalFromVirtualKey(std::uint32_t vk);
-// True for keys that lie outside the ordinary text keys (arrows, function keys...),
-// which Windows flags as extended.
-bool IsExtendedKey(unsigned keyval);
 // Windows key-message LPARAM.
 std::int32_t KeyLParam(unsigned scanCode, bool extended, bool altDown, bool keyUp);
-// The key counts as an accelerator: Ctrl or Alt held, or it types no character.
-bool IsAcceleratorKey(unsigned keyval, bool ctrl, bool alt);
 
 // Zoom levels stepped through by ctrl +/- and ctrl+wheel.
 double NextZoomStep(double current, int direction);

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "platform/ui/gdk_virtual_keys.h"
+
 namespace kru {
 
 TBrowserArea::TBrowserArea(TEvents events) : events_(std::move(events)) {
@@ -49,7 +51,10 @@ int TBrowserArea::Height() const {
   return gtk_widget_get_allocated_height(widget_);
 }
 
-bool TBrowserArea::ActivateWindowShortcut(unsigned keyval, bool shift, bool control, bool alt) {
+bool TBrowserArea::ActivateWindowShortcut(std::uint32_t virtualKey, bool shift, bool control,
+                                          bool alt) {
+  const unsigned keyval = KeyvalFromVirtualKey(virtualKey);
+  if (keyval == 0) return false;
   GtkWidget* toplevel = gtk_widget_get_toplevel(widget_);
   if (!toplevel || !gtk_widget_is_toplevel(toplevel)) return false;
   unsigned mask = 0;

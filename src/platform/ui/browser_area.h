@@ -3,6 +3,7 @@
 // and tells its owner when it is resized, shown or hidden, and when the window around it
 // is minimized or restored. The engine's view is placed inside it.
 
+#include <cstdint>
 #include <functional>
 
 #include "platform/ui/native_handle.h"
@@ -31,8 +32,9 @@ class TBrowserArea {
   int Width() const;
   int Height() const;
   // Runs the shortcut of the window around the area (its accelerator groups) for the key
-  // `keyval` with the given modifiers; false when there is no window or no such shortcut.
-  bool ActivateWindowShortcut(unsigned keyval, bool shift, bool control, bool alt);
+  // with Windows virtual-key code `virtualKey` and the given modifiers; false when there is
+  // no window, no such key or no such shortcut.
+  bool ActivateWindowShortcut(std::uint32_t virtualKey, bool shift, bool control, bool alt);
 
  private:
   static void OnSizeAllocate(GtkWidget*, void* rectangle, void* self);

@@ -206,10 +206,8 @@ HRESULT TCustomEdgeBrowser::EngineAcceleratorKeyPressed(
     return S_OK;
   a->get_Modifiers(&modifiers);
   if (kind != KeyEventKind::KeyDown && kind != KeyEventKind::SystemKeyDown) return S_OK;
-  const unsigned keyval = engine::KeyvalFromVirtualKey(key);
-  if (!keyval) return S_OK;
   // The window's shortcuts win over the page.
-  if (FArea.ActivateWindowShortcut(keyval, (modifiers & 1) != 0, (modifiers & 2) != 0,
+  if (FArea.ActivateWindowShortcut(key, (modifiers & 1) != 0, (modifiers & 2) != 0,
                                    (modifiers & 4) != 0))
     a->put_Handled(true);
   return S_OK;

@@ -1,6 +1,7 @@
 // Keyboard, wheel and focus: accelerator keys, zoom steps and focus moving in and out.
 #include "platform/engine/webkitgtk/engine_internal.h"
 #include "platform/engine/webkitgtk/event_args.h"
+#include "platform/ui/gdk_virtual_keys.h"
 
 namespace kru::engine {
 
