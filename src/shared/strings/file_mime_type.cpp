@@ -1,7 +1,7 @@
 // MIME type of a file from its extension: a built-in table overridden by the
-// system's registrations (/etc/mime.types and ~/.mime.types, then the shared
-// MIME database of the XDG data folders). The merged table is cached and
-// rebuilt when one of those files changes on disk.
+// system's registrations (mime.types files, then the shared MIME database's
+// glob files). The merged table is cached and rebuilt when one of those files
+// changes on disk.
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/system/native_file.h"
+#include "platform/system/system_folders.h"
 #include "shared/strings/str_utils.h"
 #include "shared/strings/text_utils.h"
 
@@ -490,37 +491,6 @@ bool ReadMimeGlobs(const std::string& folder, TMimeMap& map) {
   return true;
 }
 
-std::string EnvOr(const char* name, const std::string& fallback) {
-  const char* value = std::getenv(name);
-  return value && *value ? std::string(value) : fallback;
-}
-
-struct TSources {
-  std::vector<std::string> MimeTypesFiles;  // in increasing precedence
-  std::vector<std::string> GlobFolders;     // in increasing precedence
-};
-
-TSources CurrentSources() {
-  TSources sources;
-  const std::string home = EnvOr("HOME", "");
-  sources.MimeTypesFiles.push_back("/etc/mime.types");
-  if (!home.empty()) sources.MimeTypesFiles.push_back(home + "/.mime.types");
-  std::vector<std::string> dirs;
-  std::string list = EnvOr("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
-  std::size_t start = 0;
-  while (start <= list.size()) {
-    const auto end = std::min(list.find(':', start), list.size());
-    if (end > start) dirs.push_back(list.substr(start, end - start));
-    start = end + 1;
-  }
-  // The first folder of XDG_DATA_DIRS is the most important one.
-  for (auto it = dirs.rbegin(); it != dirs.rend(); ++it)
-    sources.GlobFolders.push_back(*it + "/mime");
-  const std::string dataHome = EnvOr("XDG_DATA_HOME", home.empty() ? "" : home + "/.local/share");
-  if (!dataHome.empty()) sources.GlobFolders.push_back(dataHome + "/mime");
-  return sources;
-}
-
 struct TStamp {
   std::string Path;
   bool Exists = false;
@@ -528,7 +498,7 @@ struct TStamp {
   bool operator==(const TStamp&) const = default;
 };
 
-std::vector<TStamp> StampsOf(const TSources& sources) {
+std::vector<TStamp> StampsOf(const TMimeRegistrationFiles& sources) {
   std::vector<TStamp> stamps;
   auto add = [&stamps](const std::string& path) {
     TStamp stamp;
@@ -547,7 +517,7 @@ std::vector<TStamp> StampsOf(const TSources& sources) {
   return stamps;
 }
 
-TMimeMap BuildTable(const TSources& sources) {
+TMimeMap BuildTable(const TMimeRegistrationFiles& sources) {
   TMimeMap map;
   for (const auto& [ext, type] : kBuiltInRows) map.emplace(ext, type);  // first row wins
   for (const auto& file : sources.MimeTypesFiles) ReadMimeTypesFile(file, map);
@@ -568,7 +538,7 @@ class TMimeTableCache {
     const auto now = std::chrono::steady_clock::now();
     if (!FBuilt || now - FLastCheck >= std::chrono::seconds(1)) {
       FLastCheck = now;
-      const TSources sources = CurrentSources();
+      const TMimeRegistrationFiles sources = MimeRegistrationFiles();
       std::vector<TStamp> stamps = StampsOf(sources);
       if (!FBuilt || stamps != FStamps) {
         FTable = BuildTable(sources);

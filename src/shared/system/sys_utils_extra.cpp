@@ -16,6 +16,7 @@
 #include "platform/system/own_process.h"
 #include "platform/system/process.h"
 #include "platform/system/shell_command.h"
+#include "platform/system/system_folders.h"
 #include "platform/ui/application.h"
 #include "shared/strings/simple_pattern.h"
 #include "shared/system/sys_utils.h"
@@ -55,11 +56,11 @@ std::string TwoDecimals(double value) {
 }  // namespace
 
 std::string TSysUtils::GetProgramFilesDirPath() {
-  return "/usr/";
+  return ProgramsDirPath();
 }
 
 std::string TSysUtils::GetSystemAppsDirPath() {
-  return "/usr/share/applications/";
+  return SystemAppsDirPath();
 }
 
 std::string TSysUtils::GetComputerNetName() {
