@@ -38,8 +38,8 @@ constexpr std::size_t kLarge = 50u << 20;
 constexpr int kBurst = 10000;
 constexpr int kMalformed = 100000;
 
-// Both pages run the same loop; only the transport differs.
-constexpr const char* kBarePage = R"HTML(<!doctype html><html><body><script>
+// The bare programs' calls: answered through evaluate_javascript, or by the handler's reply.
+constexpr const char* kBareCall = R"JS(
 var pending = new Map();
 window.__reply = function (r) { var f = pending.get(r.uuid); pending.delete(r.uuid); f(r.result); };
 function call() {
@@ -49,25 +49,26 @@ function call() {
     window.webkit.messageHandlers.bare.postMessage({ id: 10001, uuid: uuid, data: {} });
   });
 }
-(async function () {
-  for (var i = 0; i < 50; i++) await call();
-  var t0 = performance.now();
-  for (var i = 0; i < N; i++) await call();
-  document.title = "bare:" + (performance.now() - t0);
-})();
-</script></body></html>)HTML";
+)JS";
 
-constexpr const char* kBareReplyPage = R"HTML(<!doctype html><html><body><script>
+constexpr const char* kBareReplyCall = R"JS(
 function call() {
   return window.webkit.messageHandlers.bare.postMessage({ id: 10001, uuid: String(Math.random()), data: {} });
 }
+)JS";
+
+// Both bare pages run the same loop; only the transport differs.
+std::string BarePage(bool withReply) {
+  return std::string("<!doctype html><html><body><script>") +
+         (withReply ? kBareReplyCall : kBareCall) + R"JS(
 (async function () {
   for (var i = 0; i < 50; i++) await call();
   var t0 = performance.now();
   for (var i = 0; i < N; i++) await call();
   document.title = "bare:" + (performance.now() - t0);
 })();
-</script></body></html>)HTML";
+</script></body></html>)JS";
+}
 
 // Sequential kru.hello() only, for the rounds.
 constexpr const char* kKruHelloPage = R"HTML(<!doctype html><html><body><script>
@@ -214,8 +215,7 @@ double RunBare(bool withReply) {
   gtk_container_add(GTK_CONTAINER(window), view);
   gtk_widget_show_all(window);
   gTitle.clear();
-  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view),
-                            Fill(withReply ? kBareReplyPage : kBarePage).c_str(),
+  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), Fill(BarePage(withReply)).c_str(),
                             "http://bare.local/");
   kru::bench::WaitForTitlePrefix(gTitle, "bare:", 300);
   const double ms = gTitle.rfind("bare:", 0) == 0 ? std::atof(gTitle.c_str() + 5) : -1;
