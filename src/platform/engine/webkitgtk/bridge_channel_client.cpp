@@ -70,9 +70,14 @@ gboolean DeliverLate(gpointer data) {
   channel->delivery = 0;
   // Delivery runs page scripts, which may send calls that add to the list.
   std::vector<TChannelReplies> late = std::exchange(channel->late, {});
-  for (const TChannelReplies& replies : late)
-    for (const std::string& json : replies.Messages)
-      channel->deliver(channel->page, replies.Frame, json.c_str());
+  // Replies for one frame in a row go together: its document is checked once for them.
+  std::vector<std::string> run;
+  for (std::size_t i = 0; i < late.size(); ++i) {
+    for (std::string& json : late[i].Messages) run.push_back(std::move(json));
+    if (i + 1 < late.size() && late[i + 1].Frame == late[i].Frame) continue;
+    if (!run.empty()) channel->deliver(channel->page, late[i].Frame, run);
+    run.clear();
+  }
   return G_SOURCE_REMOVE;
 }
 

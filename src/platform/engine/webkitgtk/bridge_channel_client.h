@@ -18,8 +18,10 @@ namespace kru::engine {
 // step with engine_internal.h.
 inline constexpr const char* kMsgBridgeChannelToView = "kru.bridge.channel";
 
-// Gives a late reply to the frame it names (the frame that asked), on the main thread.
-using BridgeChannelDelivery = void (*)(WebKitWebPage* page, guint64 frame, const char* json);
+// Gives late replies, in order, to the frame they name (the frame that asked), on the main
+// thread.
+using BridgeChannelDelivery = void (*)(WebKitWebPage* page, guint64 frame,
+                                       const std::vector<std::string>& messages);
 
 // On the main thread, when the page is created.
 void OpenBridgeChannel(WebKitWebPage* page, BridgeChannelDelivery deliver);

@@ -514,14 +514,27 @@ gboolean OnSendRequest(WebKitWebPage*, WebKitURIRequest* request, WebKitURIRespo
 
 // A reply of the direct channel that came after its call stopped waiting: to the frame
 // that asked, if it is still there.
-void DeliverToFrame(WebKitWebPage*, guint64 frameId, const char* json) {
-  const auto it = FramesById().find(frameId);
-  if (it == FramesById().end() || !IsAppDocument(it->second, webkit_frame_get_uri(it->second)))
-    return;
-  auto* dispatch = static_cast<JSCValue*>(g_object_get_data(G_OBJECT(it->second), kDispatchKey));
-  if (!dispatch) return;
-  JSCValue* result = jsc_value_function_call(dispatch, G_TYPE_STRING, json, G_TYPE_NONE);
-  if (result) g_object_unref(result);
+void DeliverToFrame(WebKitWebPage*, guint64 frameId, const std::vector<std::string>& messages) {
+  std::string checkedUri;
+  bool checked = false;
+  for (const std::string& json : messages) {
+    // A reply's handler runs page script, which may remove the frame or replace its document:
+    // the frame is looked up again, and checked again when its document is another.
+    const auto it = FramesById().find(frameId);
+    if (it == FramesById().end()) break;
+    const char* uri = webkit_frame_get_uri(it->second);
+    if (!checked || checkedUri != (uri ? uri : "")) {
+      if (!IsAppDocument(it->second, uri)) break;
+      checkedUri = uri;
+      checked = true;
+    }
+    auto* dispatch = static_cast<JSCValue*>(g_object_get_data(G_OBJECT(it->second), kDispatchKey));
+    if (!dispatch) break;
+    g_object_ref(dispatch);
+    JSCValue* result = jsc_value_function_call(dispatch, G_TYPE_STRING, json.c_str(), G_TYPE_NONE);
+    if (result) g_object_unref(result);
+    g_object_unref(dispatch);
+  }
 }
 
 // A host message goes to the frame it names (the sender of the message being answered),
