@@ -138,9 +138,12 @@ class TRunningApp {
                                Capture({"xdotool", "windowactivate", "--sync", w});
                                // The window manager can name the window active before the
                                // X server has moved the keyboard focus to it.
+                               // It also focuses a window it restores before it takes
+                               // the window's hidden state off; a person's key comes after.
                                return Has(Capture({"xwininfo", "-id", w}), "IsViewable") &&
                                       Trimmed(Capture({"xdotool", "getactivewindow"})) == w &&
-                                      Trimmed(Capture({"xdotool", "getwindowfocus"})) == w;
+                                      Trimmed(Capture({"xdotool", "getwindowfocus"})) == w &&
+                                      !Has(Prop(w, "_NET_WM_STATE"), "_NET_WM_STATE_HIDDEN");
                              },
                              15);
   }
