@@ -136,7 +136,16 @@ class RuntimeWindows : public ::testing::Test {
     return false;
   }
 
-  void CloseBox() { Keys(window_, {"alt+F4"}); }
+  // Alt+F4 to the window manager, which closes the window that holds the keyboard focus.
+  void CloseBox() {
+    WaitUntil(
+        [&] {
+          Focus(window_);
+          return HasKeyboardFocus(window_);
+        },
+        15);
+    Keys(window_, {"alt+F4"});
+  }
 
   // The application's page is still the top document: `count` more heartbeats from it.
   bool AppAliveFor(int count) {
@@ -194,8 +203,14 @@ TEST_F(RuntimeWindows, TheWindowClosesWhenNoApplicationPageCanAnswer) {
     PackAndStart("AllowNavigateAway=1\r\n");
     c.LeaveThePage(*this);
     if (HasFatalFailure()) return;
-    CloseBox();
-    EXPECT_EQ(app_->WaitExit(60), 0) << "the window could not be closed";
+    // A person presses Alt+F4 again when a press under load did not reach the window manager;
+    // an application page would be asked each time and refuse each time.
+    int exit = -1;
+    for (int attempt = 0; attempt < 4 && exit == -1; ++attempt) {
+      CloseBox();
+      exit = app_->WaitExit(15);
+    }
+    EXPECT_EQ(exit, 0) << "the window could not be closed";
     app_.reset();
   }
 }

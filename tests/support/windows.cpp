@@ -78,6 +78,12 @@ void Focus(const std::string& window) {
   Capture({"xdotool", "windowfocus", "--sync", window});
 }
 
+bool HasKeyboardFocus(const std::string& window) {
+  std::string focus = Capture({"xdotool", "getwindowfocus"});
+  while (!focus.empty() && (focus.back() == '\n' || focus.back() == '\r')) focus.pop_back();
+  return !window.empty() && focus == window;
+}
+
 void Keys(const std::string& window, const std::vector<std::string>& keys) {
   Focus(window);
   std::vector<std::string> argv = {"xdotool", "key", "--delay", "60"};

@@ -31,6 +31,9 @@ TGeometry Geometry(const std::string& window);
 // Size of the frame the window manager drew around it (left, right, top, bottom).
 std::vector<int> FrameExtents(const std::string& window);
 
+// True when the X keyboard focus is on `window` (the window manager may name a window active a
+// moment before the focus moves there).
+bool HasKeyboardFocus(const std::string& window);
 // Gives the window the focus, then sends keys or text to it.
 void Focus(const std::string& window);
 void Keys(const std::string& window, const std::vector<std::string>& keys);
