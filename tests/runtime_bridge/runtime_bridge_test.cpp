@@ -142,7 +142,7 @@ class TRunningApp {
                                // the window's hidden state off; a person's key comes after.
                                return Has(Capture({"xwininfo", "-id", w}), "IsViewable") &&
                                       Trimmed(Capture({"xdotool", "getactivewindow"})) == w &&
-                                      Trimmed(Capture({"xdotool", "getwindowfocus"})) == w &&
+                                      HasKeyboardFocus(w) &&
                                       !Has(Prop(w, "_NET_WM_STATE"), "_NET_WM_STATE_HIDDEN");
                              },
                              15);

@@ -2,7 +2,6 @@
 // event lists, and what the control does with each event.
 #include <cstdint>
 
-#include "platform/engine/engine_core.h"
 #include "shared/browser/edge_ex.h"
 
 namespace kru {
