@@ -63,6 +63,14 @@ void TCustomForm::SetCaption(const std::string& caption) {
 
 gboolean TFormSignals::OnWindowStateEvent(GtkWidget*, GdkEventWindowState* event, gpointer self) {
   auto* form = static_cast<TCustomForm*>(self);
+  constexpr int kStates = GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_MAXIMIZED;
+  if (event->changed_mask & kStates) {
+    const GdkWindowState now = event->new_window_state;
+    const TWindowState shown = (now & GDK_WINDOW_STATE_ICONIFIED)   ? TWindowState::wsMinimized
+                               : (now & GDK_WINDOW_STATE_MAXIMIZED) ? TWindowState::wsMaximized
+                                                                    : TWindowState::wsNormal;
+    form->state_shown_at_[static_cast<int>(shown)] = ++form->state_changes_;
+  }
   if (form->size_lifted_ && (event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED)) {
     if (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) {
       form->lifted_maximized_ = true;

@@ -2,6 +2,7 @@
 // A top-level window with the vocabulary of a classic desktop form: a native window inside,
 // geometry read back from what the window manager reports, a close query and a modal loop.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -66,6 +67,12 @@ class TCustomForm {
   void SetBorderStyle(TFormBorderStyle style);
   TWindowState WindowState() const;
   void SetWindowState(TWindowState state);
+  // Counts the window manager's state changes; StateShownAt tells the count at which the
+  // window last showed a state (0 when never), so a caller can tell a state came and went.
+  std::uint64_t StateChanges() const { return state_changes_; }
+  std::uint64_t StateShownAt(TWindowState state) const {
+    return state_shown_at_[static_cast<int>(state)];
+  }
   TFormStyle FormStyle() const { return form_style_; }
   void SetFormStyle(TFormStyle style);
 
@@ -128,6 +135,8 @@ class TCustomForm {
   bool lifted_maximized_ = false;
   int max_w_ = 0, max_h_ = 0, min_w_ = 0, min_h_ = 0;
   bool shown_once_ = false;
+  std::uint64_t state_changes_ = 0;
+  std::uint64_t state_shown_at_[3] = {};
   int modal_result_ = mrNone;
   bool modal_ = false;
 };

@@ -28,6 +28,9 @@ class TRequested {
     FValue = value;
     FUntil = std::chrono::steady_clock::now() + kPatience;
   }
+  // The window showed the request and has changed since (the person restored a window the page
+  // minimized): what it shows now is the answer.
+  void Forget() const { FValue.reset(); }
   T Read(const T& live) const {
     if (FValue) {
       if (!(live == *FValue) && std::chrono::steady_clock::now() < FUntil) return *FValue;
@@ -81,7 +84,10 @@ class TFormBridgeWindow : public IBridgeMainWindow {
         TFormBorderStyle::bsToolWindow, TFormBorderStyle::bsSizeToolWin};
     FForm.SetBorderStyle(kStyles[static_cast<int>(border)]);
   }
-  TBridgeWindowState State() const override { return FState.Read(LiveState()); }
+  TBridgeWindowState State() const override {
+    if (FForm.StateShownAt(FormState(FStateRequested)) > FStateChangesAtSet) FState.Forget();
+    return FState.Read(LiveState());
+  }
   TBridgeWindowState LiveState() const {
     switch (FForm.WindowState()) {
       case TWindowState::wsMinimized:
@@ -93,10 +99,15 @@ class TFormBridgeWindow : public IBridgeMainWindow {
     }
   }
   void SetState(TBridgeWindowState state) override {
-    FForm.SetWindowState(state == TBridgeWindowState::Minimized   ? TWindowState::wsMinimized
-                         : state == TBridgeWindowState::Maximized ? TWindowState::wsMaximized
-                                                                  : TWindowState::wsNormal);
+    FStateChangesAtSet = FForm.StateChanges();
+    FStateRequested = state;
+    FForm.SetWindowState(FormState(state));
     FState.Set(state);
+  }
+  static TWindowState FormState(TBridgeWindowState state) {
+    return state == TBridgeWindowState::Minimized   ? TWindowState::wsMinimized
+           : state == TBridgeWindowState::Maximized ? TWindowState::wsMaximized
+                                                    : TWindowState::wsNormal;
   }
   bool StaysOnTop() const override { return FForm.FormStyle() == TFormStyle::fsStayOnTop; }
   void SetStaysOnTop(bool onTop) override {
@@ -110,6 +121,8 @@ class TFormBridgeWindow : public IBridgeMainWindow {
   TCustomForm& FForm;
   TRequested<TBridgeBounds> FBounds;
   TRequested<TBridgeWindowState> FState;
+  TBridgeWindowState FStateRequested = TBridgeWindowState::Normal;
+  std::uint64_t FStateChangesAtSet = 0;
 };
 
 class TEdgeBridgeBrowser : public IBridgeBrowser {
