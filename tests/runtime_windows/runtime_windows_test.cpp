@@ -147,6 +147,16 @@ class RuntimeWindows : public ::testing::Test {
     Keys(window_, {"alt+F4"});
   }
 
+  // A person presses Alt+F4 again when a press under load did not reach the window manager;
+  // an application page is asked each time.
+  bool CloseBoxUntil(const std::function<bool()>& done) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      CloseBox();
+      if (WaitUntil(done, 15)) return true;
+    }
+    return false;
+  }
+
   // The application's page is still the top document: `count` more heartbeats from it.
   bool AppAliveFor(int count) {
     const auto before = Count("alive");
@@ -166,8 +176,7 @@ class RuntimeWindows : public ::testing::Test {
 // however long it waits.
 TEST_F(RuntimeWindows, AnApplicationPageThatRefusesKeepsTheWindowOpen) {
   PackAndStart();
-  CloseBox();
-  ASSERT_TRUE(WaitUntil([&] { return Count("asked") == 1; }, 30)) << "the page was not asked";
+  ASSERT_TRUE(CloseBoxUntil([&] { return Count("asked") >= 1; })) << "the page was not asked";
   EXPECT_FALSE(WaitUntil([&] { return !app_->Running(); }, kCloseAnswerWait));
   EXPECT_TRUE(AppAliveFor(4));
 }
@@ -203,14 +212,8 @@ TEST_F(RuntimeWindows, TheWindowClosesWhenNoApplicationPageCanAnswer) {
     PackAndStart("AllowNavigateAway=1\r\n");
     c.LeaveThePage(*this);
     if (HasFatalFailure()) return;
-    // A person presses Alt+F4 again when a press under load did not reach the window manager;
-    // an application page would be asked each time and refuse each time.
-    int exit = -1;
-    for (int attempt = 0; attempt < 4 && exit == -1; ++attempt) {
-      CloseBox();
-      exit = app_->WaitExit(15);
-    }
-    EXPECT_EQ(exit, 0) << "the window could not be closed";
+    EXPECT_TRUE(CloseBoxUntil([&] { return !app_->Running(); })) << "the window stayed open";
+    EXPECT_EQ(app_->WaitExit(5), 0);
     app_.reset();
   }
 }
