@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -122,18 +123,34 @@ int main(int argc, char** argv) {
 
   TStallMeter meter;
   g_timeout_add(5, Tick, &meter);
+  const auto started = std::chrono::steady_clock::now();
+  // Each phase as it begins, so a long run shows where it is.
+  const auto reached = [&](const char* phase) {
+    std::printf("  %s at %.1f s\n", phase,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    std::fflush(stdout);
+  };
   host.WaitForTitlePrefix("phase:idle", 120);
+  if (host.Title().rfind("phase:", 0) != 0) {
+    std::printf("the page did not start: \"%s\"\n", host.Title().c_str());
+    return 1;
+  }
+  reached("nothing else running");
   meter.Reset();
   host.WaitForTitlePrefix("phase:big", 120);
+  reached("a command writing 100 MB");
   const double idleStall = meter.LongestMs();
   meter.Reset();
   host.WaitForTitlePrefix("phase:medium", 600);
+  reached("a command writing 30 MB");
   const double bigStall = meter.LongestMs();
   meter.Reset();
   host.WaitForTitlePrefix("phase:flood", 600);
+  reached("a frame flooding");
   const double mediumStall = meter.LongestMs();
   meter.Reset();
   host.WaitForTitlePrefix("done|", 900);
+  reached("done");
   const double floodStall = meter.LongestMs();
 
   const std::string title = host.Title();

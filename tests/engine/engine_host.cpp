@@ -87,7 +87,12 @@ const char* kIndexPage = R"HTML(<!doctype html>
 <img id="absimg" src="file:///img/dot.png">
 <img id="hostimg" src="file://localhost@DISK_PNG@">
 <iframe id="frame" src="frame.html"></iframe>
+<iframe id="null-frame" sandbox="allow-scripts" srcdoc="<script>
+window.chrome.webview.postMessage({type: 'from-null', pad: '\u00e9'.repeat(200000)});
+parent.postMessage('null-posted', '*');
+</script>"></iframe>
 <script>
+window.addEventListener('message', function (e) { if (e.data === 'null-posted') window.nullPosted = true; });
 function loaded(img) {
   return new Promise(function (resolve) {
     if (img.complete) return resolve(img.naturalWidth);
@@ -161,6 +166,12 @@ window.addEventListener('load', function () {
     check('frame-posted', function () {
       return new Promise(function (r) {
         var t = setInterval(function () { if (window.frameReady) { clearInterval(t); r(true); } }, 20);
+      });
+    }),
+    check('null-frame-posted', function () {
+      return new Promise(function (r) {
+        if (window.nullPosted) return r(true);
+        window.addEventListener('message', function (e) { if (e.data === 'null-posted') r(true); });
       });
     }),
     check('confirm-accepted-by-host', function () { return confirm('continue?') === true; }),
@@ -712,6 +723,14 @@ class Host {
       if (scenario_ == "page") {
         Result("message-source-top", topSource_ == "file:///index.html", topSource_);
         Result("message-source-frame", frameSource_ == "file:///frame.html", frameSource_);
+        // A sandboxed frame's 400 KB message crosses cut to its first 64 KiB, still UTF-8.
+        Result("null-source-message-cut",
+               nullSource_ == "null" && nullMessage_.size() > 64 * 1024 &&
+                   nullMessage_.size() <= 64 * 1024 + 64 &&
+                   nullMessage_.rfind("{\"type\":\"from-null\"", 0) == 0 &&
+                   g_utf8_validate(nullMessage_.data(), static_cast<gssize>(nullMessage_.size()),
+                                   nullptr),
+               nullSource_ + " " + std::to_string(nullMessage_.size()) + " bytes");
         Result("new-window-requested", newWindowUri_ == "file:///other.html?x=1", newWindowUri_);
         Result("requests-seen-as-file-uris", requested_.count("file:///css/site.css") == 1, "");
         // The frame's document is not a navigation of the view.
@@ -763,6 +782,9 @@ class Host {
              webview_->PostWebMessageAsJson("{not json") == E_INVALIDARG, "");
     } else if (json.find("\"type\":\"from-frame\"") != std::string::npos) {
       frameSource_ = source;
+    } else if (json.rfind("{\"type\":\"from-null\"", 0) == 0) {
+      nullSource_ = source;
+      nullMessage_ = json;
     } else if (json.find("\"type\":\"ping\"") != std::string::npos) {
       ++pings_;
       webview_->PostWebMessageAsJson("{\"type\":\"pong\"}");
@@ -1090,7 +1112,7 @@ class Host {
   ComPtr<ICoreWebView2> webview_;
   ComPtr<ICoreWebView2Settings> settings_;
   std::set<std::string> requested_;
-  std::string startUri_, topSource_, frameSource_, newWindowUri_;
+  std::string startUri_, topSource_, frameSource_, newWindowUri_, nullSource_, nullMessage_;
   std::vector<std::uint32_t> accelerators_;
   std::vector<std::string> navigations_;
   std::pair<bool, WebErrorStatus> lastCompleted_{true, WebErrorStatus::Unknown};

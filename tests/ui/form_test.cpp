@@ -14,6 +14,7 @@
 #include "platform/ui/message_dialog.h"
 #include "runtime/exe_zip_loader.h"
 #include "runtime/main_form.h"
+#include "shared/bridge/bridge_glue.h"
 #include "shared/system/command_line.h"
 
 namespace kru {
@@ -172,6 +173,22 @@ TEST_F(Ui, FormGeometryStateAndRecreationAsTheWindowManagerReports) {
       << gtk_window_get_resizable(form.Handle()) << " " << form.Width();
   form.SetWindowState(TWindowState::wsNormal);
   EXPECT_TRUE(Spin([&] { return form.WindowState() == TWindowState::wsNormal; }));
+}
+
+// The page reads back the state it asked for until the window shows it; once the window has
+// shown it and the person changed it, the page reads what the window shows.
+TEST_F(Ui, BridgeWindowStateFollowsARestoreRightAfterAMinimize) {
+  TCustomForm form;
+  form.SetBounds(100, 120, 400, 300);
+  form.Show();
+  ASSERT_TRUE(Spin([&] { return form.Visible() && form.WindowState() == TWindowState::wsNormal; }));
+  const auto window = MakeBridgeMainWindow(form);
+  window->SetState(TBridgeWindowState::Minimized);
+  EXPECT_EQ(window->State(), TBridgeWindowState::Minimized);
+  ASSERT_TRUE(Spin([&] { return form.WindowState() == TWindowState::wsMinimized; }));
+  gtk_window_deiconify(form.Handle());
+  ASSERT_TRUE(Spin([&] { return form.WindowState() == TWindowState::wsNormal; }));
+  EXPECT_EQ(window->State(), TBridgeWindowState::Normal);
 }
 
 TEST_F(Ui, ShowModalReturnsTheResultAndTheCloseBoxCancels) {

@@ -287,6 +287,20 @@ bool SpeaksForItsUri(WebKitFrame* frame, const char* uri) {
   return speaks;
 }
 
+// A message of a document that does not speak for its URL reaches the view with the source
+// "null", which no host trusts with more than a refusal. Of a longer one only its start
+// crosses to the view, enough to answer it: a frame posting megabytes then costs the view
+// nothing to copy and check.
+constexpr std::size_t kNullSourceMessageBytes = 64 * 1024 + 64;
+
+// The start of `text` when it is longer than `bytes` (cut on the start of a UTF-8 character),
+// else nothing.
+std::string Utf8Prefix(std::string_view text, std::size_t bytes) {
+  if (text.size() <= bytes) return {};
+  while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) --bytes;
+  return std::string(text.substr(0, bytes));
+}
+
 // The source is the frame's own document, known here, never given by the page.
 void PostFromFrame(const char* json, gpointer data) {
   auto* binding = static_cast<FrameBinding*>(data);
@@ -294,9 +308,11 @@ void PostFromFrame(const char* json, gpointer data) {
   if (!frame) return;
   const char* uri = webkit_frame_get_uri(frame);
   const bool speaks = SpeaksForItsUri(frame, uri);
+  std::string cut;
+  if (!speaks && json) cut = Utf8Prefix(json, kNullSourceMessageBytes);
   WebKitUserMessage* message = webkit_user_message_new(
       kMsgWebMessage, g_variant_new("(tbss)", webkit_frame_get_id(frame), speaks, uri ? uri : "",
-                                    json ? json : "null"));
+                                    json ? cut.empty() ? json : cut.c_str() : "null"));
   g_object_unref(frame);
   webkit_web_page_send_message_to_view(binding->page, message, nullptr, nullptr, nullptr);
 }
