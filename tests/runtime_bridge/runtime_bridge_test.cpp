@@ -736,6 +736,7 @@ TEST_F(RuntimeBridge, DirectChannelAndEnginePathGiveTheSameAnswersToTheFrameThat
     const json r = app.WaitStep(0, 120);
     EXPECT_EQ(r["parts"], c.Channel ? "function" : "undefined") << r;
     EXPECT_EQ(r["sameTurn"], c.Channel) << r;
+    EXPECT_EQ(r["timerRan"], true) << r;
     EXPECT_EQ(r["topOk"], true) << r;
     EXPECT_EQ(r["frameOk"], true) << r;
     EXPECT_EQ(r["written"], true) << r;

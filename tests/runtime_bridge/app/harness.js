@@ -369,6 +369,12 @@
           }
           await barrier();
         }
+        // A page awaiting call after call still gives its event loop turns: a timer runs.
+        var timerRan = false;
+        setTimeout(function () { timerRan = true; }, 0);
+        var loopStart = performance.now();
+        while (!timerRan && performance.now() - loopStart < 3000) await kru.hello();
+        var timerRanInLoop = timerRan;
         // The top document and a frame of the application call at the same time; each call
         // settles where it was made.
         var frame = document.createElement("iframe");
@@ -393,6 +399,7 @@
         return {
           parts: typeof webview.postMessageWithParts,
           sameTurn: sameTurn,
+          timerRan: timerRanInLoop,
           topOk: topOk,
           frameOk: await inFrame,
           written: written,

@@ -52,14 +52,37 @@ constexpr const char* kChannelScript = R"JS((function (post, corsPath, noteOpen,
   var deliver = function (data) {
     target.dispatchEvent(new MessageEvent('message', { data: data }));
   };
+  // Replies answered at once settle in a microtask, the quickest way back. A page awaiting
+  // call after call would then never give its event loop a turn (no repaint, timer, input or
+  // later reply), so once such a run has gone on for 8 ms the next replies wait for a task.
+  var now = performance.now.bind(performance);
+  var runStart = -1, turnAsked = false, waiting = [];
+  var turns = send ? new MessageChannel() : null;
+  if (turns) turns.port1.onmessage = function () {
+    turnAsked = false;
+    runStart = -1;
+    var list = waiting;
+    waiting = [];
+    for (var i = 0; i < list.length; i++) deliver(list[i]);
+  };
+  var settle = function (list) {
+    var at = now();
+    if (runStart < 0) runStart = at;
+    if (!waiting.length && at - runStart < 8) {
+      Promise.resolve().then(function () {
+        for (var i = 0; i < list.length; i++) deliver(list[i]);
+      });
+    } else {
+      for (var i = 0; i < list.length; i++) waiting.push(list[i]);
+    }
+    if (!turnAsked) { turnAsked = true; turns.port2.postMessage(0); }
+  };
   var sendCall = function (json, parts) {
     var replies = send(json, parts);
     if (replies === '-') return false;
     if (replies) {
       var list = JSON.parse(replies);
-      if (list.length) Promise.resolve().then(function () {
-        for (var i = 0; i < list.length; i++) deliver(list[i]);
-      });
+      if (list.length) settle(list);
     }
     return true;
   };
