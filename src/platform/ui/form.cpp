@@ -349,6 +349,9 @@ bool TCustomForm::FixedSize() const {
 void TCustomForm::RestoreFixedSize() {
   size_lifted_ = false;
   lifted_maximized_ = false;
+  // The window manager may report the restore before the window has its own size back; the
+  // toolkit would then fix the size at the maximized one.
+  if (FixedSize()) gtk_window_resize(window_, width_, height_);
   gtk_window_set_resizable(window_, !FixedSize());
 }
 
