@@ -29,6 +29,7 @@
 
 #include "support/files.h"
 #include "support/process.h"
+#include "support/text.h"
 #include "support/windows.h"
 
 namespace kru {
@@ -38,10 +39,6 @@ namespace fs = std::filesystem;
 using namespace test;
 
 const std::string kKestrune = KRU_KESTRUNE_PATH;
-
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 // The processes `parent` started, from /proc.
 std::vector<pid_t> ChildrenOf(pid_t parent) {
@@ -95,11 +92,6 @@ int Loads(const std::string& caption, const std::string& label) {
   std::smatch match;
   if (!std::regex_search(caption, match, std::regex("^" + label + " ([0-9]+) "))) return 0;
   return std::stoi(match[1].str());
-}
-
-std::string Trimmed(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return text;
 }
 
 // Added to every page of the Vite application: once the router has drawn and kru has

@@ -12,6 +12,7 @@
 
 #include "support/files.h"
 #include "support/packed_app.h"
+#include "support/text.h"
 #include "support/windows.h"
 
 namespace kru {
@@ -20,11 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using namespace test;
-
-std::string Trimmed(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return text;
-}
 
 TEST(Launch, ASecondLaunchHandsItsArgumentsToTheRunningPage) {
   TTempDir dir("kru-launch");

@@ -16,6 +16,7 @@
 #include "support/dbus.h"
 #include "support/files.h"
 #include "support/packed_app.h"
+#include "support/text.h"
 #include "support/windows.h"
 
 namespace kru {
@@ -24,15 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using namespace test;
-
-std::string Trimmed(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return text;
-}
-
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 class Menus : public ::testing::Test {
  protected:

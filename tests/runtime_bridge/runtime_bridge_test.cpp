@@ -23,6 +23,7 @@
 
 #include "support/files.h"
 #include "support/packed_app.h"
+#include "support/text.h"
 #include "support/windows.h"
 
 namespace kru {
@@ -34,15 +35,6 @@ using namespace test;
 
 constexpr char kAppID[] = "kru.test.bridge";
 constexpr char kAppName[] = "Bridge Test";
-
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-std::string Trimmed(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return text;
-}
 
 // What the window manager says about the main window.
 struct TWindowFacts {

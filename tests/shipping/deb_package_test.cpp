@@ -11,21 +11,15 @@
 #include "support/files.h"
 #include "support/png.h"
 #include "support/process.h"
+#include "support/text.h"
 
 namespace kru {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Has;
 using test::Quote;
-
-std::string Trimmed(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  return text;
-}
-
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+using test::Trimmed;
 
 std::set<std::string> Names(const std::string& list) {
   // "a (>= 1), b | c" gives a, b and c.

@@ -18,6 +18,7 @@
 
 #include "shared/styles/style_palettes.h"
 #include "support/startup_fixture.h"
+#include "support/text.h"
 
 namespace kru {
 namespace {
@@ -158,11 +159,6 @@ TBarReading ReadMenuBar(const std::string& window) {
   for (const auto& [colour, count] : counts)
     reading.Contrast = std::max(reading.Contrast, Contrast(reading.Background, colour));
   return reading;
-}
-
-std::string Trimmed(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return text;
 }
 
 // The background of the fixture page.

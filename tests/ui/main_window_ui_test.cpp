@@ -4,15 +4,12 @@
 #include <string>
 
 #include "support/startup_fixture.h"
+#include "support/text.h"
 
 namespace kru {
 namespace {
 
 using namespace test;
-
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 struct TWindowFacts {
   TGeometry Geometry;
