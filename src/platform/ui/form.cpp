@@ -11,6 +11,16 @@
 
 namespace kru {
 
+namespace {
+
+TWindowState FormState(GdkWindowState state) {
+  if (state & GDK_WINDOW_STATE_ICONIFIED) return TWindowState::wsMinimized;
+  if (state & GDK_WINDOW_STATE_MAXIMIZED) return TWindowState::wsMaximized;
+  return TWindowState::wsNormal;
+}
+
+}  // namespace
+
 struct TFormSignals {
   static void OnRealize(GtkWidget*, gpointer self);
   static gboolean OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer self);
@@ -65,10 +75,7 @@ gboolean TFormSignals::OnWindowStateEvent(GtkWidget*, GdkEventWindowState* event
   auto* form = static_cast<TCustomForm*>(self);
   constexpr int kStates = GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_MAXIMIZED;
   if (event->changed_mask & kStates) {
-    const GdkWindowState now = event->new_window_state;
-    const TWindowState shown = (now & GDK_WINDOW_STATE_ICONIFIED)   ? TWindowState::wsMinimized
-                               : (now & GDK_WINDOW_STATE_MAXIMIZED) ? TWindowState::wsMaximized
-                                                                    : TWindowState::wsNormal;
+    const TWindowState shown = FormState(event->new_window_state);
     form->state_shown_at_[static_cast<int>(shown)] = ++form->state_changes_;
   }
   if (form->size_lifted_ && (event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED)) {
@@ -327,10 +334,7 @@ void TCustomForm::RememberBounds() {
 
 TWindowState TCustomForm::WindowState() const {
   if (!Visible() || !HandleAllocated()) return wanted_state_;
-  const GdkWindowState state = gdk_window_get_state(gtk_widget_get_window(GTK_WIDGET(window_)));
-  if (state & GDK_WINDOW_STATE_ICONIFIED) return TWindowState::wsMinimized;
-  if (state & GDK_WINDOW_STATE_MAXIMIZED) return TWindowState::wsMaximized;
-  return TWindowState::wsNormal;
+  return FormState(gdk_window_get_state(gtk_widget_get_window(GTK_WIDGET(window_))));
 }
 
 bool TCustomForm::FixedSize() const {

@@ -31,6 +31,7 @@ class TRequested {
   // The window showed the request and has changed since (the person restored a window the page
   // minimized): what it shows now is the answer.
   void Forget() const { FValue.reset(); }
+  const std::optional<T>& Pending() const { return FValue; }
   T Read(const T& live) const {
     if (FValue) {
       if (!(live == *FValue) && std::chrono::steady_clock::now() < FUntil) return *FValue;
@@ -85,7 +86,8 @@ class TFormBridgeWindow : public IBridgeMainWindow {
     FForm.SetBorderStyle(kStyles[static_cast<int>(border)]);
   }
   TBridgeWindowState State() const override {
-    if (FForm.StateShownAt(FormState(FStateRequested)) > FStateChangesAtSet) FState.Forget();
+    const std::optional<TBridgeWindowState>& asked = FState.Pending();
+    if (asked && FForm.StateShownAt(FormState(*asked)) > FStateChangesAtSet) FState.Forget();
     return FState.Read(LiveState());
   }
   TBridgeWindowState LiveState() const {
@@ -100,7 +102,6 @@ class TFormBridgeWindow : public IBridgeMainWindow {
   }
   void SetState(TBridgeWindowState state) override {
     FStateChangesAtSet = FForm.StateChanges();
-    FStateRequested = state;
     FForm.SetWindowState(FormState(state));
     FState.Set(state);
   }
@@ -121,7 +122,6 @@ class TFormBridgeWindow : public IBridgeMainWindow {
   TCustomForm& FForm;
   TRequested<TBridgeBounds> FBounds;
   TRequested<TBridgeWindowState> FState;
-  TBridgeWindowState FStateRequested = TBridgeWindowState::Normal;
   std::uint64_t FStateChangesAtSet = 0;
 };
 

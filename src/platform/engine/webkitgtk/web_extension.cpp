@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/engine/json_scan.h"
 #include "platform/engine/webkitgtk/bridge_channel_client.h"
 #include "platform/engine/webkitgtk/media_source_element.h"
 #include "platform/engine/webkitgtk/media_stream_client.h"
@@ -316,12 +317,11 @@ bool SpeaksForItsUri(WebKitFrame* frame, const char* uri) {
 // nothing to copy and check.
 constexpr std::size_t kNullSourceMessageBytes = 64 * 1024 + 64;
 
-// The start of `text` when it is longer than `bytes` (cut on the start of a UTF-8 character),
-// else nothing.
-std::string Utf8Prefix(std::string_view text, std::size_t bytes) {
-  if (text.size() <= bytes) return {};
-  while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) --bytes;
-  return std::string(text.substr(0, bytes));
+// The first `bytes` of `text` (longer than that), cut on the start of a UTF-8 character.
+std::string_view Utf8Prefix(std::string_view text, std::size_t bytes) {
+  while (bytes > 0 && kru::json_scan::IsContinuation(static_cast<unsigned char>(text[bytes])))
+    --bytes;
+  return text.substr(0, bytes);
 }
 
 // The source is the frame's own document, known here, never given by the page.
@@ -331,11 +331,15 @@ void PostFromFrame(const char* json, gpointer data) {
   if (!frame) return;
   const char* uri = webkit_frame_get_uri(frame);
   const bool speaks = SpeaksForItsUri(frame, uri);
+  const char* body = json ? json : "null";
   std::string cut;
-  if (!speaks && json) cut = Utf8Prefix(json, kNullSourceMessageBytes);
+  if (!speaks && std::strlen(body) > kNullSourceMessageBytes) {
+    cut = Utf8Prefix(body, kNullSourceMessageBytes);
+    body = cut.c_str();
+  }
   WebKitUserMessage* message = webkit_user_message_new(
-      kMsgWebMessage, g_variant_new("(tbss)", webkit_frame_get_id(frame), speaks, uri ? uri : "",
-                                    json ? cut.empty() ? json : cut.c_str() : "null"));
+      kMsgWebMessage,
+      g_variant_new("(tbss)", webkit_frame_get_id(frame), speaks, uri ? uri : "", body));
   g_object_unref(frame);
   webkit_web_page_send_message_to_view(binding->page, message, nullptr, nullptr, nullptr);
 }
