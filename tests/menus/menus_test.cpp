@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -108,25 +109,38 @@ class Menus : public ::testing::Test {
     Capture({"xdotool", "mousemove", "--window", Window(), std::to_string(x), std::to_string(y),
              "sleep", "0.3", "click", "1"});
   }
-  // The window's client area on the screen (menus over it included) as raw RGB, once two
-  // grabs in a row agree and differ from `unlike`.
-  std::string SettledClient(const std::string& unlike) {
+  // The window's client area on the screen (menus over it included) as raw RGB.
+  std::string GrabClient() {
     const TGeometry box = Geometry(Window());
     const std::string crop = std::to_string(box.Width) + "x" + std::to_string(box.Height) + "+" +
                              std::to_string(box.X) + "+" + std::to_string(box.Y);
     const fs::path grab = dir_ / "grab.rgb";
-    std::string last, now;
+    fs::remove(grab);
+    Capture({"import", "-window", "root", "-crop", crop, "+repage", "-depth", "8",
+             "rgb:" + grab.string()});
+    return fs::exists(grab) ? ReadAll(grab) : "";
+  }
+  // The client area once it has stayed the same for a while and differs from `unlike`: a
+  // popup can be mapped a good moment before it is painted on a slow machine.
+  std::string SettledClient(const std::string& unlike) {
+    std::string settled, now;
+    auto since = std::chrono::steady_clock::now();
     WaitUntil(
         [&] {
-          last = now;
-          fs::remove(grab);
-          Capture({"import", "-window", "root", "-crop", crop, "+repage", "-depth", "8",
-                   "rgb:" + grab.string()});
-          now = fs::exists(grab) ? ReadAll(grab) : "";
-          return !now.empty() && now == last && now != unlike;
+          now = GrabClient();
+          if (now.empty() || now == unlike || now != settled) {
+            settled = now;
+            since = std::chrono::steady_clock::now();
+            return false;
+          }
+          return std::chrono::steady_clock::now() - since > std::chrono::milliseconds(800);
         },
         30);
-    return now == last ? now : "";
+    return now == settled ? now : "";
+  }
+  // Whether the client area comes to show `expected`.
+  bool ClientBecomes(const std::string& expected) {
+    return WaitUntil([&] { return GrabClient() == expected; }, 20);
   }
 
   // A method of the application's tray item, called as the tray host calls it.
@@ -303,12 +317,10 @@ TEST_F(Menus, ItemWithEmptyItemsLooksLikeAPlainItem) {
   Key("a");
   ASSERT_TRUE(WaitCaption("swapped 51")) << Caption();
   ASSERT_TRUE(Activate());
-  const std::string back = SettledClient("");
-  EXPECT_EQ(back, closed) << "the page or the bar changed";
+  EXPECT_TRUE(ClientBecomes(closed)) << "the page or the bar changed";
   Key("alt+l");
-  const std::string withEmpty = SettledClient(closed);
-  EXPECT_FALSE(withLeaf.empty());
-  EXPECT_TRUE(withEmpty == withLeaf) << "the item with an empty list is drawn differently";
+  ASSERT_FALSE(withLeaf.empty());
+  EXPECT_TRUE(ClientBecomes(withLeaf)) << "the item with an empty list is drawn differently";
   Key("Escape");
 }
 
