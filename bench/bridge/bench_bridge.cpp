@@ -122,6 +122,10 @@ function junk(i) {
     }
     var after = await kru.hello();
     var junkMs = performance.now() - t0;
+    // Memory is read once the work the junk left behind has had a second to finish.
+    await new Promise(function (r) { setTimeout(r, 1000); });
+    document.title = "phase:junkdone";
+    await new Promise(function (r) { setTimeout(r, 500); });
 
     // Large payloads: the text is made first, only the call is timed.
     // The texts of bench/files: lines of 99 characters, and Base64 of "ABC".
@@ -332,8 +336,9 @@ int main(int argc, char** argv) {
   host->ClearTitle();
   host->WaitForTitlePrefix("phase:malformed", 600);
   const long rssBefore = kru::bench::ResidentKiB();
-  host->WaitForTitlePrefix("kru", 900);
+  host->WaitForTitlePrefix("phase:junkdone", 900);
   const long rssAfter = kru::bench::ResidentKiB();
+  host->WaitForTitlePrefix("kru", 900);
   const std::string title = host->Title();
   host.reset();
   const double plainTextMs = PlainWriteMs(outDir / "plain.txt", true);
