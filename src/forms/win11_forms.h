@@ -1,10 +1,6 @@
 #pragma once
 // Forms that state a window-corner preference to the window manager on every native window
-// they create. The preference is published as the 32-bit window property
-// _KRU_WINDOW_CORNER_PREFERENCE (0 system default, 1 square, 2 round, 3 small radius);
-// an undecorated window that asks for round corners is also given a rounded shape.
-
-#include <gtk/gtk.h>
+// they create (platform/ui/window_corners.h).
 
 #include "platform/ui/form.h"
 
@@ -28,12 +24,11 @@ class TForm : public TCustomForm {
   void CreateWnd() override;
 
  private:
-  static gboolean OnConfigure(GtkWidget*, GdkEvent*, gpointer self);
   void ApplyRoundedCorners();
   void ApplyRoundShape();
 
   TRoundedCornerType FRoundedCorners = TRoundedCornerType::rcDefault;
-  bool FConfigureHooked = false;
+  bool FShapeHooked = false;
 };
 
 }  // namespace kru

@@ -2,23 +2,16 @@
 // The small popup shown while the engine's installer runs: an animated activity indicator
 // on a coloured square. It refuses to close; it goes away with the process.
 
-#include <cairo.h>
+#include <memory>
 
 #include "forms/win11_forms.h"
+#include "platform/ui/activity_indicator.h"
 
 namespace kru {
-
-enum class TActivityIndicatorType { aitMomentumDots, aitRotatingSector, aitSectorRing };
-enum class TActivityIndicatorColor { aicBlack, aicWhite };
 
 // A colour value of the settings as 0x00BBGGRR: either 0x00BBGGRR itself, or a system
 // colour (high byte 0xFF, low byte the system colour index) mapped to its usual value.
 int ColorToRGB(int color);
-
-// Draws one frame of the indicator into a size x size square at the origin. `seconds` is
-// the time since the animation started; the drawing is a pure function of it.
-void PaintActivityIndicator(cairo_t* cr, int size, TActivityIndicatorType type,
-                            TActivityIndicatorColor color, double seconds);
 
 class TEdgeInstallerForm : public TForm {
  public:
@@ -34,23 +27,15 @@ class TEdgeInstallerForm : public TForm {
   void SetIndicatorColor(int color);
   // 0 momentum dots, 1 rotating sector, 2 sector ring (anything else: momentum dots).
   void SetIndicatorType(int type);
-  TActivityIndicatorType IndicatorType() const { return FIndicatorType; }
-  TActivityIndicatorColor IndicatorColor() const { return FIndicatorColor; }
-  GtkWidget* ActivityIndicator() const { return FActivityIndicator; }
+  TActivityIndicatorType IndicatorType() const { return FActivityIndicator->Type(); }
+  TActivityIndicatorColor IndicatorColor() const { return FActivityIndicator->Color(); }
 
  protected:
   void CreateWnd() override;
   void DoCloseQuery(bool& canClose) override;
 
  private:
-  static gboolean ActivityIndicatorDraw(GtkWidget*, cairo_t* cr, gpointer self);
-  static gboolean AnimationTimer(gpointer self);
-
-  GtkWidget* FActivityIndicator = nullptr;
-  TActivityIndicatorType FIndicatorType = TActivityIndicatorType::aitMomentumDots;
-  TActivityIndicatorColor FIndicatorColor = TActivityIndicatorColor::aicWhite;
-  gint64 FAnimationStart = 0;
-  guint FTimer = 0;
+  std::unique_ptr<TActivityIndicator> FActivityIndicator;
 };
 
 }  // namespace kru

@@ -1,7 +1,6 @@
 #include "runtime/require_password_form.h"
 
-#include <thread>
-
+#include "platform/system/background_work.h"
 #include "shared/security/app_password.h"
 
 namespace kru {
@@ -27,28 +26,12 @@ TRequirePasswordForm::TRequirePasswordForm() : FCheck(std::make_shared<TCheckSta
   SetPosition(TPosition::poMainFormCenter);
   SetClientSize(308, 71);
 
-  GtkWidget* fixed = gtk_fixed_new();
-  gtk_box_pack_start(GTK_BOX(ClientArea()), fixed, TRUE, TRUE, 0);
-  FPasswordEdit = gtk_entry_new();
-  gtk_entry_set_visibility(GTK_ENTRY(FPasswordEdit), FALSE);
-  gtk_entry_set_invisible_char(GTK_ENTRY(FPasswordEdit), '*');
-  gtk_entry_set_input_purpose(GTK_ENTRY(FPasswordEdit), GTK_INPUT_PURPOSE_PASSWORD);
-  gtk_entry_set_icon_from_icon_name(GTK_ENTRY(FPasswordEdit), GTK_ENTRY_ICON_PRIMARY,
-                                    "dialog-password");
-  gtk_widget_set_size_request(FPasswordEdit, 257, 21);
-  gtk_fixed_put(GTK_FIXED(fixed), FPasswordEdit, 24, 24);
-  g_signal_connect(FPasswordEdit, "key-release-event", G_CALLBACK(PasswordEditKeyUp), this);
-  gtk_widget_show_all(fixed);
-  gtk_widget_grab_focus(FPasswordEdit);
+  FPasswordEdit = std::make_unique<TPasswordEntry>(
+      ClientArea(), 24, 24, 257, 21, [this](const std::string& text) { CheckText(text); });
 }
 
 TRequirePasswordForm::~TRequirePasswordForm() {
   FCheck->Form = nullptr;
-}
-
-gboolean TRequirePasswordForm::PasswordEditKeyUp(GtkWidget* edit, GdkEventKey*, gpointer self) {
-  static_cast<TRequirePasswordForm*>(self)->CheckText(gtk_entry_get_text(GTK_ENTRY(edit)));
-  return FALSE;
 }
 
 void TRequirePasswordForm::CheckText(const std::string& text) {
@@ -66,28 +49,17 @@ void TRequirePasswordForm::CheckText(const std::string& text) {
 
 void TRequirePasswordForm::StartHashedCheck(const std::string& text) {
   ++FCheck->Running;
-  std::thread([state = FCheck, stored = FPassword, text] {
-    const bool matches = AppPasswordMatches(stored, text);
-    struct TResult {
-      std::shared_ptr<TCheckState> State;
-      std::string Text;
-      bool Matches;
-    };
-    g_idle_add(
-        [](gpointer data) -> gboolean {
-          std::unique_ptr<TResult> result(static_cast<TResult*>(data));
-          --result->State->Running;
-          if (result->State->Form)
-            result->State->Form->HashedCheckDone(result->Text, result->Matches);
-          return G_SOURCE_REMOVE;
-        },
-        new TResult{state, text, matches});
-    g_main_context_wakeup(nullptr);
-  }).detach();
+  auto matches = std::make_shared<bool>(false);
+  RunOffInterfaceThread(
+      [stored = FPassword, text, matches] { *matches = AppPasswordMatches(stored, text); },
+      [state = FCheck, text, matches] {
+        --state->Running;
+        if (state->Form) state->Form->HashedCheckDone(text, *matches);
+      });
 }
 
 void TRequirePasswordForm::HashedCheckDone(const std::string& text, bool matches) {
-  const std::string current = gtk_entry_get_text(GTK_ENTRY(FPasswordEdit));
+  const std::string current = FPasswordEdit->Text();
   if (matches && current == text) {
     SetModalResult(mrOk);
     return;

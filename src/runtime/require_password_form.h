@@ -6,6 +6,7 @@
 #include <string>
 
 #include "forms/win11_forms.h"
+#include "platform/ui/password_entry.h"
 
 namespace kru {
 
@@ -17,18 +18,16 @@ class TRequirePasswordForm : public TForm {
   // The stored password: plain text, or the hashed form (shared/security/app_password.h).
   const std::string& Password() const { return FPassword; }
   void SetPassword(const std::string& password) { FPassword = password; }
-  GtkWidget* PasswordEdit() const { return FPasswordEdit; }
 
  private:
   struct TCheckState;
-  static gboolean PasswordEditKeyUp(GtkWidget*, GdkEventKey*, gpointer self);
   void CheckText(const std::string& text);
   void StartHashedCheck(const std::string& text);
   void HashedCheckDone(const std::string& text, bool matches);
 
   std::string FPassword;
-  GtkWidget* FPasswordEdit = nullptr;
   std::shared_ptr<TCheckState> FCheck;
+  std::unique_ptr<TPasswordEntry> FPasswordEdit;
 };
 
 }  // namespace kru
