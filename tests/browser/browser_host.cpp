@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ui/gtk_handles.h"
 #include "shared/archive/calculations.h"
 #include "shared/archive/exe_utils.h"
 #include "shared/archive/zip_archive.h"
@@ -109,12 +110,13 @@ int main(int argc, char** argv) {
   std::unique_ptr<TBrowserForm> form;
   if (!packedPath.empty()) {
     // As the runtime's main window does it.
-    form = HostBrowserForm(window, &zip, settings, settings.ReadString("App", "DirName", ""),
+    form = HostBrowserForm(NativeWidgetOf(window), &zip, settings,
+                           settings.ReadString("App", "DirName", ""),
                            settings.ReadString("App", "ID", ""),
                            settings.ReadString("App", "IndexHtml", "index.html"), {});
   } else {
     form = std::make_unique<TBrowserForm>();
-    gtk_container_add(GTK_CONTAINER(window), form->Widget());
+    gtk_container_add(GTK_CONTAINER(window), GtkWidgetOf(form->Widget()));
     form->SetExeZip(bytes->empty() ? nullptr : &zip);
     form->SetIsRuntime(true);
     form->SetAppDirName(dirName);

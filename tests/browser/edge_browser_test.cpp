@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/ui/gtk_handles.h"
 #include "resources/kru_resources.h"
 #include "shared/browser/browser_form.h"
 #include "shared/browser/edge_ex.h"
@@ -54,7 +55,7 @@ class EdgeBrowserTest : public ::testing::Test {
       results_.push_back(hr);
       completedOnMainThread_ = g_main_context_is_owner(g_main_context_default());
     };
-    browser_->SetParent(box_);
+    browser_->SetParent(NativeWidgetOf(box_));
     EXPECT_EQ(browser_->BrowserControlState(), State::Creating);
     EXPECT_TRUE(PumpUntil([this] { return !results_.empty(); }));
     return results_.empty() ? E_UNEXPECTED : results_.front();
@@ -75,7 +76,7 @@ TEST_F(EdgeBrowserTest, MissingLoaderReportsFailureOnTheMainThread) {
     results_.push_back(hr);
     completedOnMainThread_ = g_main_context_is_owner(g_main_context_default());
   };
-  browser_->SetParent(box_);
+  browser_->SetParent(NativeWidgetOf(box_));
   WebView2LoaderPath = gLoader;
   ASSERT_TRUE(PumpUntil([this] { return !results_.empty(); }));
   EXPECT_EQ(results_, std::vector<HRESULT>{E_FAIL});
@@ -121,7 +122,7 @@ TEST_F(EdgeBrowserTest, CreatesNavigatesResizesAndCloses) {
   browser_->OnCreateWebViewCompleted = [this](TCustomEdgeBrowser&, HRESULT hr) {
     results_.push_back(hr);
   };
-  browser_->SetParent(box_);
+  browser_->SetParent(NativeWidgetOf(box_));
   browser_->CreateWebView();  // a second request while creating does nothing
   ASSERT_TRUE(PumpUntil([this] { return !results_.empty(); }));
   ASSERT_EQ(results_, std::vector<HRESULT>{S_OK});
@@ -151,9 +152,10 @@ TEST_F(EdgeBrowserTest, CreatesNavigatesResizesAndCloses) {
   EXPECT_EQ(scriptResult, "42");
 
   // SizeRatio scales the web view's bounds from the top-left corner.
-  ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_allocated_width(browser_->Widget()) > 100; }));
-  const int width = gtk_widget_get_allocated_width(browser_->Widget());
-  const int height = gtk_widget_get_allocated_height(browser_->Widget());
+  ASSERT_TRUE(PumpUntil(
+      [&] { return gtk_widget_get_allocated_width(GtkWidgetOf(browser_->Widget())) > 100; }));
+  const int width = gtk_widget_get_allocated_width(GtkWidgetOf(browser_->Widget()));
+  const int height = gtk_widget_get_allocated_height(GtkWidgetOf(browser_->Widget()));
   browser_->SetSizeRatio(0.5);
   RECT bounds;
   ASSERT_EQ(browser_->ControllerInterface()->get_Bounds(&bounds), S_OK);

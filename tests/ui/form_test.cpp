@@ -11,6 +11,7 @@
 
 #include "forms/win11_forms.h"
 #include "platform/ui/application.h"
+#include "platform/ui/gtk_handles.h"
 #include "platform/ui/message_dialog.h"
 #include "runtime/exe_zip_loader.h"
 #include "runtime/main_form.h"
@@ -141,7 +142,7 @@ TEST_F(Ui, FormGeometryStateAndRecreationAsTheWindowManagerReports) {
   // bounds are those of the outer frame, as set and as read back.
   ASSERT_TRUE(Spin([&] {
     int w = 0, h = 0;
-    gtk_window_get_size(form.Handle(), &w, &h);
+    gtk_window_get_size(GtkWindowOf(form.Handle()), &w, &h);
     return form.Left() == 100 && form.Top() == 120 && w == 400 && h == 300 && form.Width() > 400 &&
            form.Height() > 300;
   })) << form.Left()
@@ -152,25 +153,25 @@ TEST_F(Ui, FormGeometryStateAndRecreationAsTheWindowManagerReports) {
   })) << form.Left()
       << "," << form.Top() << " " << form.Width() << "x" << form.Height();
   EXPECT_EQ(form.Creations, 1);
-  EXPECT_EQ(CornerProperty(form.Handle()), 1);
+  EXPECT_EQ(CornerProperty(GtkWindowOf(form.Handle())), 1);
 
   form.SetRoundedCorners(TRoundedCornerType::rcSmall);  // applied at once
-  EXPECT_EQ(CornerProperty(form.Handle()), 3);
+  EXPECT_EQ(CornerProperty(GtkWindowOf(form.Handle())), 3);
 
   // A tool window needs a new native window; place, size and preference survive.
   form.SetBorderStyle(TFormBorderStyle::bsToolWindow);
   EXPECT_EQ(form.Creations, 2);
-  EXPECT_EQ(CornerProperty(form.Handle()), 3);
+  EXPECT_EQ(CornerProperty(GtkWindowOf(form.Handle())), 3);
   EXPECT_TRUE(Spin([&] { return form.Visible() && form.Width() == 400 && form.Left() == 100; }))
       << form.Visible() << " " << form.Left() << "," << form.Top() << " " << form.Width() << "x"
       << form.Height();
-  EXPECT_EQ(gtk_window_get_type_hint(form.Handle()), GDK_WINDOW_TYPE_HINT_UTILITY);
+  EXPECT_EQ(gtk_window_get_type_hint(GtkWindowOf(form.Handle())), GDK_WINDOW_TYPE_HINT_UTILITY);
 
   form.SetBorderStyle(TFormBorderStyle::bsSizeable);
   form.SetWindowState(TWindowState::wsMaximized);
   EXPECT_TRUE(Spin([&] { return form.WindowState() == TWindowState::wsMaximized; }))
-      << gdk_window_get_state(gtk_widget_get_window(GTK_WIDGET(form.Handle()))) << " "
-      << gtk_window_get_resizable(form.Handle()) << " " << form.Width();
+      << gdk_window_get_state(gtk_widget_get_window(GTK_WIDGET(GtkWindowOf(form.Handle())))) << " "
+      << gtk_window_get_resizable(GtkWindowOf(form.Handle())) << " " << form.Width();
   form.SetWindowState(TWindowState::wsNormal);
   EXPECT_TRUE(Spin([&] { return form.WindowState() == TWindowState::wsNormal; }));
 }
@@ -186,7 +187,7 @@ TEST_F(Ui, BridgeWindowStateFollowsARestoreRightAfterAMinimize) {
   window->SetState(TBridgeWindowState::Minimized);
   EXPECT_EQ(window->State(), TBridgeWindowState::Minimized);
   ASSERT_TRUE(Spin([&] { return form.WindowState() == TWindowState::wsMinimized; }));
-  gtk_window_deiconify(form.Handle());
+  gtk_window_deiconify(GtkWindowOf(form.Handle()));
   ASSERT_TRUE(Spin([&] { return form.WindowState() == TWindowState::wsNormal; }));
   EXPECT_EQ(window->State(), TBridgeWindowState::Normal);
 }
@@ -218,7 +219,7 @@ TEST_F(Ui, ShowModalReturnsTheResultAndTheCloseBoxCancels) {
           if (c->Set)
             c->Form->SetModalResult(c->Set);
           else
-            gtk_window_close(c->Form->Handle());
+            gtk_window_close(GtkWindowOf(c->Form->Handle()));
           return G_SOURCE_CONTINUE;
         },
         &ctx);

@@ -1,11 +1,11 @@
 #include "platform/system/window_icon.h"
 
-#include <gtk/gtk.h>
+#include "platform/ui/gtk_handles.h"
 
 namespace kru {
 
 bool ReadWindowIcon(TNativeWindow window, TIconImage& image) {
-  GdkPixbuf* icon = window != nullptr ? gtk_window_get_icon(window) : nullptr;
+  GdkPixbuf* icon = window != nullptr ? gtk_window_get_icon(GtkWindowOf(window)) : nullptr;
   GList* defaults = nullptr;
   if (icon == nullptr) {
     defaults = gtk_window_get_default_icon_list();

@@ -4,6 +4,7 @@
 
 #include "platform/tray/status_notifier_item.h"
 #include "platform/tray/xembed_tray_icon.h"
+#include "platform/ui/gtk_handles.h"
 
 namespace kru {
 
@@ -70,7 +71,7 @@ void TTrayIcon::SetVisible(bool visible) {
     FXEmbed.reset();
     return;
   }
-  GdkPixbuf* icon = TrayIconPixbuf(FIconWindow);
+  GdkPixbuf* icon = TrayIconPixbuf(GtkWindowOf(FIconWindow));
   const std::string title = FTitle ? FTitle() : std::string();
   FItem = TStatusNotifierItem::Register(icon, title, FMenu);
   if (FItem) {

@@ -1,9 +1,9 @@
 #include "platform/ui/activity_indicator.h"
 
-#include <gtk/gtk.h>
-
 #include <cmath>
 #include <numbers>
+
+#include "platform/ui/gtk_handles.h"
 
 namespace kru {
 
@@ -93,14 +93,15 @@ void PaintActivityIndicator(cairo_t* cr, int size, TActivityIndicatorType type,
 }  // namespace
 
 TActivityIndicator::TActivityIndicator(TNativeWidget clientArea, int left, int top, int size)
-    : FArea(gtk_drawing_area_new()), FSize(size) {
+    : FArea(NativeWidgetOf(gtk_drawing_area_new())), FSize(size) {
   GtkWidget* fixed = gtk_fixed_new();
-  gtk_box_pack_start(GTK_BOX(clientArea), fixed, TRUE, TRUE, 0);
-  gtk_widget_set_size_request(FArea, size, size);
-  gtk_fixed_put(GTK_FIXED(fixed), FArea, left, top);
-  g_object_ref(FArea);
+  gtk_box_pack_start(GTK_BOX(GtkWidgetOf(clientArea)), fixed, TRUE, TRUE, 0);
+  gtk_widget_set_size_request(GtkWidgetOf(FArea), size, size);
+  gtk_fixed_put(GTK_FIXED(fixed), GtkWidgetOf(FArea), left, top);
+  g_object_ref(GtkWidgetOf(FArea));
   g_signal_connect(
-      FArea, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer self) -> gboolean {
+      GtkWidgetOf(FArea), "draw",
+      G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer self) -> gboolean {
         auto* indicator = static_cast<TActivityIndicator*>(self);
         const double seconds = (g_get_monotonic_time() - indicator->FStartMicroseconds) / 1e6;
         PaintActivityIndicator(cr, indicator->FSize, indicator->FType, indicator->FColor, seconds);
@@ -116,7 +117,7 @@ TActivityIndicator::TActivityIndicator(TNativeWidget clientArea, int left, int t
       kFrameMs,
       [](gpointer self) -> gboolean {
         auto* indicator = static_cast<TActivityIndicator*>(self);
-        if (gtk_widget_get_mapped(indicator->FArea)) indicator->Redraw();
+        if (gtk_widget_get_mapped(GtkWidgetOf(indicator->FArea))) indicator->Redraw();
         return G_SOURCE_CONTINUE;
       },
       this);
@@ -124,8 +125,8 @@ TActivityIndicator::TActivityIndicator(TNativeWidget clientArea, int left, int t
 
 TActivityIndicator::~TActivityIndicator() {
   g_source_remove(FTimer);
-  g_signal_handlers_disconnect_by_data(FArea, this);
-  g_object_unref(FArea);
+  g_signal_handlers_disconnect_by_data(GtkWidgetOf(FArea), this);
+  g_object_unref(GtkWidgetOf(FArea));
 }
 
 void TActivityIndicator::SetType(TActivityIndicatorType type) {
@@ -139,7 +140,7 @@ void TActivityIndicator::SetColor(TActivityIndicatorColor color) {
 }
 
 void TActivityIndicator::Redraw() {
-  gtk_widget_queue_draw(FArea);
+  gtk_widget_queue_draw(GtkWidgetOf(FArea));
 }
 
 }  // namespace kru

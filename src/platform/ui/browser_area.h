@@ -37,11 +37,7 @@ class TBrowserArea {
   bool ActivateWindowShortcut(std::uint32_t virtualKey, bool shift, bool control, bool alt);
 
  private:
-  static void OnSizeAllocate(GtkWidget*, void* rectangle, void* self);
-  static void OnMap(GtkWidget* widget, void*);
-  static void OnVisibilityChanged(GtkWidget* widget, void* changedProperty, void* self);
-  static int OnToplevelStateEvent(GtkWidget*, void* event, void* self);
-  static void OnHierarchyChanged(GtkWidget* widget, GtkWidget* previous, void* self);
+  friend struct TBrowserAreaSignals;
   void DisconnectToplevel();
 
   TEvents events_;

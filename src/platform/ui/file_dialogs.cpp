@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "platform/ui/gtk_handles.h"
 #include "platform/ui/modal_run.h"
 
 namespace kru {
@@ -61,7 +62,7 @@ std::string CaseInsensitiveGlob(const std::string& mask) {
   return glob;
 }
 
-TFileDialog::TFileDialog(GtkWindow* owner) : FOwner(owner) {}
+TFileDialog::TFileDialog(TNativeWindow owner) : FOwner(owner) {}
 
 TFileDialog::~TFileDialog() {
   if (FCurrent) {
@@ -84,8 +85,8 @@ std::optional<std::string> TFileDialog::Run(TFileDialogKind kind, const TFileDia
   // Only the owner's life is tied to this object; the dialog lives as long as the run does.
   auto run = std::make_shared<TRun>();
   run->Response = GTK_RESPONSE_CANCEL;
-  run->Dialog =
-      gtk_file_chooser_native_new(options.Title.c_str(), FOwner, action, accept, "_Cancel");
+  run->Dialog = gtk_file_chooser_native_new(options.Title.c_str(), GtkWindowOf(FOwner), action,
+                                            accept, "_Cancel");
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(run->Dialog);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(run->Dialog), TRUE);
   gtk_file_chooser_set_local_only(chooser, TRUE);

@@ -7,6 +7,7 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/display_limits.h"
+#include "platform/ui/gtk_handles.h"
 #include "platform/ui/styles.h"
 
 namespace kru {
@@ -29,23 +30,24 @@ struct TFormSignals {
 
 TCustomForm::TCustomForm() {
   Application.Initialize();
-  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-  g_object_ref_sink(window_);
-  client_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  gtk_container_add(GTK_CONTAINER(window_), client_);
-  gtk_widget_show(client_);
-  gtk_window_set_default_size(window_, width_, height_);
-  g_signal_connect(window_, "realize", G_CALLBACK(TFormSignals::OnRealize), this);
-  g_signal_connect(window_, "delete-event", G_CALLBACK(TFormSignals::OnDeleteEvent), this);
-  g_signal_connect(window_, "window-state-event", G_CALLBACK(TFormSignals::OnWindowStateEvent),
+  window_ = NativeWindowOf(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)));
+  g_object_ref_sink(GtkWindowOf(window_));
+  client_ = NativeWidgetOf(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
+  gtk_container_add(GTK_CONTAINER(GtkWindowOf(window_)), GtkWidgetOf(client_));
+  gtk_widget_show(GtkWidgetOf(client_));
+  gtk_window_set_default_size(GtkWindowOf(window_), width_, height_);
+  g_signal_connect(GtkWindowOf(window_), "realize", G_CALLBACK(TFormSignals::OnRealize), this);
+  g_signal_connect(GtkWindowOf(window_), "delete-event", G_CALLBACK(TFormSignals::OnDeleteEvent),
                    this);
+  g_signal_connect(GtkWindowOf(window_), "window-state-event",
+                   G_CALLBACK(TFormSignals::OnWindowStateEvent), this);
 }
 
 TCustomForm::~TCustomForm() {
   if (Application.MainForm == this) Application.MainForm = nullptr;
-  g_signal_handlers_disconnect_by_data(window_, this);
-  gtk_widget_destroy(GTK_WIDGET(window_));
-  g_object_unref(window_);
+  g_signal_handlers_disconnect_by_data(GtkWindowOf(window_), this);
+  gtk_widget_destroy(GTK_WIDGET(GtkWindowOf(window_)));
+  g_object_unref(GtkWindowOf(window_));
   if (css_) g_object_unref(static_cast<GtkCssProvider*>(css_));
 }
 
@@ -59,16 +61,16 @@ gboolean TFormSignals::OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer self) {
 }
 
 bool TCustomForm::HandleAllocated() const {
-  return gtk_widget_get_realized(GTK_WIDGET(window_));
+  return gtk_widget_get_realized(GTK_WIDGET(GtkWindowOf(window_)));
 }
 
 std::string TCustomForm::Caption() const {
-  const char* title = gtk_window_get_title(window_);
+  const char* title = gtk_window_get_title(GtkWindowOf(window_));
   return title ? title : "";
 }
 
 void TCustomForm::SetCaption(const std::string& caption) {
-  gtk_window_set_title(window_, FitWindowTitle(caption).c_str());
+  gtk_window_set_title(GtkWindowOf(window_), FitWindowTitle(caption).c_str());
 }
 
 gboolean TFormSignals::OnWindowStateEvent(GtkWidget*, GdkEventWindowState* event, gpointer self) {
@@ -91,7 +93,7 @@ gboolean TFormSignals::OnWindowStateEvent(GtkWidget*, GdkEventWindowState* event
 
 void TCustomForm::MeasureFrame() const {
   if (!Visible() || !HandleAllocated()) return;
-  GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window_));
+  GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(GtkWindowOf(window_)));
   // The window manager's frame: what its frame window adds to ours (nothing when the window
   // draws its own title bar; the invisible margins around that are ours, not the frame's).
   GdkRectangle frame;
@@ -103,7 +105,7 @@ void TCustomForm::MeasureFrame() const {
   int w = frame.width - inner_w;
   int h = frame.height - inner_h;
   // A title bar the window draws is outside the size the toolkit gives the window.
-  GtkWidget* bar = gtk_window_get_titlebar(window_);
+  GtkWidget* bar = gtk_window_get_titlebar(GtkWindowOf(window_));
   if (bar != nullptr && gtk_widget_is_drawable(bar)) h += gtk_widget_get_allocated_height(bar);
   frame_w_ = std::max(0, w);
   frame_h_ = std::max(0, h);
@@ -114,14 +116,14 @@ int TCustomForm::Left() const {
   // Where the frame begins: the window manager's frame, or the visible edge of a window
   // that draws its own title bar.
   int x = 0, y = 0;
-  gtk_window_get_position(window_, &x, &y);
+  gtk_window_get_position(GtkWindowOf(window_), &x, &y);
   return x;
 }
 
 int TCustomForm::Top() const {
   if (!Visible()) return top_;
   int x = 0, y = 0;
-  gtk_window_get_position(window_, &x, &y);
+  gtk_window_get_position(GtkWindowOf(window_), &x, &y);
   return y;
 }
 
@@ -129,7 +131,7 @@ int TCustomForm::Width() const {
   MeasureFrame();
   if (!Visible()) return width_ + frame_w_;
   int w = 0, h = 0;
-  gtk_window_get_size(window_, &w, &h);
+  gtk_window_get_size(GtkWindowOf(window_), &w, &h);
   return w + frame_w_;
 }
 
@@ -137,18 +139,18 @@ int TCustomForm::Height() const {
   MeasureFrame();
   if (!Visible()) return height_ + frame_h_;
   int w = 0, h = 0;
-  gtk_window_get_size(window_, &w, &h);
+  gtk_window_get_size(GtkWindowOf(window_), &w, &h);
   return h + frame_h_;
 }
 
 int TCustomForm::ClientWidth() const {
   if (!Visible()) return width_;
-  return gtk_widget_get_allocated_width(client_);
+  return gtk_widget_get_allocated_width(GtkWidgetOf(client_));
 }
 
 int TCustomForm::ClientHeight() const {
   if (!Visible()) return height_;
-  return gtk_widget_get_allocated_height(client_);
+  return gtk_widget_get_allocated_height(GtkWidgetOf(client_));
 }
 
 void TCustomForm::SetBounds(int left, int top, int width, int height) {
@@ -158,10 +160,10 @@ void TCustomForm::SetBounds(int left, int top, int width, int height) {
   top_ = top;
   width_ = std::max(1, width - frame_w_);
   height_ = std::max(1, height - frame_h_);
-  gtk_window_set_default_size(window_, width_, height_);
-  gtk_window_resize(window_, width_, height_);
+  gtk_window_set_default_size(GtkWindowOf(window_), width_, height_);
+  gtk_window_resize(GtkWindowOf(window_), width_, height_);
   // Before the first showing, the placement decides where the window goes.
-  if (Visible()) gtk_window_move(window_, left_, top_);
+  if (Visible()) gtk_window_move(GtkWindowOf(window_), left_, top_);
 }
 
 void TCustomForm::SetLeft(int left) {
@@ -206,7 +208,8 @@ void TCustomForm::ApplyConstraints() {
     geometry.max_height = max_h_ ? max_h_ : G_MAXSHORT;
     mask |= GDK_HINT_MAX_SIZE;
   }
-  gtk_window_set_geometry_hints(window_, nullptr, mask ? &geometry : nullptr, GdkWindowHints(mask));
+  gtk_window_set_geometry_hints(GtkWindowOf(window_), nullptr, mask ? &geometry : nullptr,
+                                GdkWindowHints(mask));
 }
 
 void TCustomForm::SetPosition(TPosition position) {
@@ -216,33 +219,33 @@ void TCustomForm::SetPosition(TPosition position) {
 void TCustomForm::ApplyPlacement() {
   switch (position_) {
     case TPosition::poDesigned:
-      gtk_window_move(window_, left_, top_);
+      gtk_window_move(GtkWindowOf(window_), left_, top_);
       break;
     case TPosition::poDefaultPosOnly:
-      gtk_window_set_position(window_, GTK_WIN_POS_NONE);
+      gtk_window_set_position(GtkWindowOf(window_), GTK_WIN_POS_NONE);
       break;
     case TPosition::poDesktopCenter: {
       // Centred in the work area of the primary monitor, frame included as far as known.
-      GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+      GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(GtkWindowOf(window_)));
       GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
       if (!monitor) monitor = gdk_display_get_monitor(display, 0);
       if (!monitor) {
-        gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+        gtk_window_set_position(GtkWindowOf(window_), GTK_WIN_POS_CENTER);
         break;
       }
       GdkRectangle area;
       gdk_monitor_get_workarea(monitor, &area);
-      gtk_window_move(window_, area.x + (area.width - width_) / 2,
+      gtk_window_move(GtkWindowOf(window_), area.x + (area.width - width_) / 2,
                       area.y + (area.height - height_) / 2);
       break;
     }
     case TPosition::poMainFormCenter: {
       TCustomForm* main = Application.MainForm;
       if (main && main != this && main->Visible()) {
-        gtk_window_set_transient_for(window_, main->Handle());
-        gtk_window_set_position(window_, GTK_WIN_POS_CENTER_ON_PARENT);
+        gtk_window_set_transient_for(GtkWindowOf(window_), GtkWindowOf(main->Handle()));
+        gtk_window_set_position(GtkWindowOf(window_), GTK_WIN_POS_CENTER_ON_PARENT);
       } else {
-        gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+        gtk_window_set_position(GtkWindowOf(window_), GTK_WIN_POS_CENTER);
       }
       break;
     }
@@ -296,9 +299,9 @@ void TCustomForm::ApplyBorderStyle() {
   }
   // On a realized window this reaches the native window too; the window manager reads it
   // when the window is mapped next.
-  gtk_window_set_type_hint(window_, hint);
-  gtk_window_set_decorated(window_, decorated);
-  gtk_window_set_resizable(window_, resizable || size_lifted_);
+  gtk_window_set_type_hint(GtkWindowOf(window_), hint);
+  gtk_window_set_decorated(GtkWindowOf(window_), decorated);
+  gtk_window_set_resizable(GtkWindowOf(window_), resizable || size_lifted_);
   PrepareWindowForStyle(window_);
 }
 
@@ -311,15 +314,15 @@ void TCustomForm::RecreateWindow() {
   const bool visible = Visible();
   const TWindowState state = WindowState();
   if (visible) RememberBounds();
-  gtk_widget_hide(GTK_WIDGET(window_));
+  gtk_widget_hide(GTK_WIDGET(GtkWindowOf(window_)));
   ApplyBorderStyle();
-  gtk_window_set_default_size(window_, width_, height_);
-  gtk_window_resize(window_, width_, height_);
-  gtk_window_move(window_, left_, top_);
+  gtk_window_set_default_size(GtkWindowOf(window_), width_, height_);
+  gtk_window_resize(GtkWindowOf(window_), width_, height_);
+  gtk_window_move(GtkWindowOf(window_), left_, top_);
   wanted_state_ = state;
   CreateWnd();
   if (visible) {
-    gtk_widget_show(GTK_WIDGET(window_));
+    gtk_widget_show(GTK_WIDGET(GtkWindowOf(window_)));
     SetWindowState(state);
     SetFormStyle(form_style_);
   }
@@ -329,12 +332,12 @@ void TCustomForm::RememberBounds() {
   MeasureFrame();
   left_ = Left();
   top_ = Top();
-  gtk_window_get_size(window_, &width_, &height_);
+  gtk_window_get_size(GtkWindowOf(window_), &width_, &height_);
 }
 
 TWindowState TCustomForm::WindowState() const {
   if (!Visible() || !HandleAllocated()) return wanted_state_;
-  return FormState(gdk_window_get_state(gtk_widget_get_window(GTK_WIDGET(window_))));
+  return FormState(gdk_window_get_state(gtk_widget_get_window(GTK_WIDGET(GtkWindowOf(window_)))));
 }
 
 bool TCustomForm::FixedSize() const {
@@ -355,40 +358,40 @@ void TCustomForm::RestoreFixedSize() {
   lifted_maximized_ = false;
   // The window manager may report the restore before the window has its own size back; the
   // toolkit would then fix the size at the maximized one.
-  if (FixedSize()) gtk_window_resize(window_, width_, height_);
-  gtk_window_set_resizable(window_, !FixedSize());
+  if (FixedSize()) gtk_window_resize(GtkWindowOf(window_), width_, height_);
+  gtk_window_set_resizable(GtkWindowOf(window_), !FixedSize());
 }
 
 void TCustomForm::SetWindowState(TWindowState state) {
   wanted_state_ = state;
   switch (state) {
     case TWindowState::wsNormal:
-      gtk_window_deiconify(window_);
-      gtk_window_unmaximize(window_);
+      gtk_window_deiconify(GtkWindowOf(window_));
+      gtk_window_unmaximize(GtkWindowOf(window_));
       if (size_lifted_ && !lifted_maximized_) RestoreFixedSize();
       break;
     case TWindowState::wsMaximized:
       if (FixedSize() && !size_lifted_) {
         size_lifted_ = true;
-        gtk_window_set_resizable(window_, TRUE);
+        gtk_window_set_resizable(GtkWindowOf(window_), TRUE);
         // The window manager must know the new limits before it is asked to maximize.
-        if (Visible()) gtk_container_check_resize(GTK_CONTAINER(window_));
+        if (Visible()) gtk_container_check_resize(GTK_CONTAINER(GtkWindowOf(window_)));
       }
-      gtk_window_deiconify(window_);
-      gtk_window_maximize(window_);
+      gtk_window_deiconify(GtkWindowOf(window_));
+      gtk_window_maximize(GtkWindowOf(window_));
       break;
     case TWindowState::wsMinimized:
       // The place the window leaves: once iconified, or hidden after that, its frame no longer
       // tells where it was.
       if (Visible() && WindowState() == TWindowState::wsNormal) RememberBounds();
-      if (Visible()) gtk_window_iconify(window_);
+      if (Visible()) gtk_window_iconify(GtkWindowOf(window_));
       break;
   }
 }
 
 void TCustomForm::SetFormStyle(TFormStyle style) {
   form_style_ = style;
-  gtk_window_set_keep_above(window_, style == TFormStyle::fsStayOnTop);
+  gtk_window_set_keep_above(GtkWindowOf(window_), style == TFormStyle::fsStayOnTop);
 }
 
 void TCustomForm::SetColor(int bgr) {
@@ -396,7 +399,7 @@ void TCustomForm::SetColor(int bgr) {
   if (!provider) {
     provider = gtk_css_provider_new();
     css_ = provider;
-    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window_)),
+    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(GtkWindowOf(window_))),
                                    GTK_STYLE_PROVIDER(provider),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   }
@@ -408,12 +411,12 @@ void TCustomForm::SetColor(int bgr) {
 }
 
 bool TCustomForm::Visible() const {
-  return gtk_widget_get_visible(GTK_WIDGET(window_));
+  return gtk_widget_get_visible(GTK_WIDGET(GtkWindowOf(window_)));
 }
 
 void TCustomForm::Show() {
   if (Visible()) {
-    gtk_window_present(window_);
+    gtk_window_present(GtkWindowOf(window_));
     return;
   }
   if (!shown_once_) {
@@ -423,21 +426,21 @@ void TCustomForm::Show() {
   } else {
     // Shown again (after Hide or from the tray): where it was, not where the window manager
     // puts a new window.
-    gtk_window_move(window_, left_, top_);
+    gtk_window_move(GtkWindowOf(window_), left_, top_);
   }
-  gtk_widget_show(GTK_WIDGET(window_));
-  if (wanted_state_ == TWindowState::wsMinimized) gtk_window_iconify(window_);
+  gtk_widget_show(GTK_WIDGET(GtkWindowOf(window_)));
+  if (wanted_state_ == TWindowState::wsMinimized) gtk_window_iconify(GtkWindowOf(window_));
 }
 
 void TCustomForm::Hide() {
   // A window asked to minimize had its place remembered before; what it reports on the way
   // to the icon (or after) is not its place.
   if (Visible() && wanted_state_ != TWindowState::wsMinimized) RememberBounds();
-  gtk_widget_hide(GTK_WIDGET(window_));
+  gtk_widget_hide(GTK_WIDGET(GtkWindowOf(window_)));
 }
 
 void TCustomForm::BringToFront() {
-  gtk_window_present(window_);
+  gtk_window_present(GtkWindowOf(window_));
 }
 
 void TCustomForm::DoCloseQuery(bool& canClose) {
@@ -473,10 +476,10 @@ void TCustomForm::SetModalResult(int result) {
 
 int TCustomForm::ShowModal() {
   modal_result_ = mrNone;
-  gtk_window_set_modal(window_, TRUE);
+  gtk_window_set_modal(GtkWindowOf(window_), TRUE);
   modal_ = true;
   Show();
-  gtk_window_present(window_);
+  gtk_window_present(GtkWindowOf(window_));
   while (!Application.Terminated()) {
     if (modal_result_ != mrNone) {
       if (CloseQueryPasses()) break;
@@ -488,7 +491,7 @@ int TCustomForm::ShowModal() {
   DoClose();
   modal_ = false;
   Hide();
-  gtk_window_set_modal(window_, FALSE);
+  gtk_window_set_modal(GtkWindowOf(window_), FALSE);
   return modal_result_;
 }
 

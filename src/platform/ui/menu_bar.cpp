@@ -1,9 +1,8 @@
 #include "platform/ui/menu_bar.h"
 
-#include <gtk/gtk.h>
-
 #include <unordered_map>
 
+#include "platform/ui/gtk_handles.h"
 #include "platform/ui/menu_widgets.h"
 
 namespace kru {
@@ -84,7 +83,8 @@ struct TMenuBar::TState {
 
 TMenuBar::TMenuBar(TNativeWindow window, TNativeWidget clientArea,
                    std::function<void(std::int32_t tag)> clicked)
-    : FState(std::make_unique<TState>(window, clientArea, std::move(clicked))) {}
+    : FState(std::make_unique<TState>(GtkWindowOf(window), GtkWidgetOf(clientArea),
+                                      std::move(clicked))) {}
 
 TMenuBar::~TMenuBar() {
   if (GtkWidget* parent = gtk_widget_get_parent(FState->Holder)) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/gtk_handles.h"
 #include "platform/ui/modal_run.h"
 #include "platform/ui/styles.h"
 
@@ -50,8 +51,9 @@ bool TMessageBox::Run(const TMessageBoxOptions& options, bool& abandoned) {
   // Only the owner's life is tied to this object; the box lives as long as the run does.
   auto run = std::make_shared<TRun>();
   run->Response = GTK_RESPONSE_CANCEL;
-  GtkWindow* owner =
-      FOwner != nullptr && gtk_widget_get_visible(GTK_WIDGET(FOwner)) ? FOwner : nullptr;
+  GtkWindow* owner = FOwner != nullptr && gtk_widget_get_visible(GtkWidgetOf(FOwner))
+                         ? GtkWindowOf(FOwner)
+                         : nullptr;
   run->Dialog = gtk_message_dialog_new(
       owner, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
       MessageType(options.Kind), options.Ask ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s",
@@ -62,7 +64,7 @@ bool TMessageBox::Run(const TMessageBoxOptions& options, bool& abandoned) {
   gtk_window_set_title(GTK_WINDOW(run->Dialog), title.c_str());
   gtk_dialog_set_default_response(GTK_DIALOG(run->Dialog), GTK_RESPONSE_OK);
   if (owner == nullptr) gtk_window_set_position(GTK_WINDOW(run->Dialog), GTK_WIN_POS_CENTER);
-  PrepareWindowForStyle(GTK_WINDOW(run->Dialog));
+  PrepareWindowForStyle(NativeWindowOf(GTK_WINDOW(run->Dialog)));
   const gulong handlers[] = {
       g_signal_connect(run->Dialog, "response", G_CALLBACK(TModalRun::OnResponse<GtkDialog>),
                        static_cast<TModalRun*>(run.get())),

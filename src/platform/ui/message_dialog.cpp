@@ -6,6 +6,7 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/form.h"
+#include "platform/ui/gtk_handles.h"
 #include "platform/ui/styles.h"
 
 namespace kru {
@@ -61,7 +62,7 @@ int ShowCustomMessageDialog(const std::string& msg, TMsgDlgType dlgType,
                             const std::string& caption) {
   if (!Application.Initialize()) return mrCancel;
   const TTypeInfo type = TypeInfo(dlgType);
-  GtkWindow* parent = Application.MainForm ? Application.MainForm->Handle() : nullptr;
+  GtkWindow* parent = Application.MainForm ? GtkWindowOf(Application.MainForm->Handle()) : nullptr;
   GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, type.Gtk, GTK_BUTTONS_NONE,
                                              "%s", msg.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());
@@ -91,7 +92,7 @@ int ShowCustomMessageDialog(const std::string& msg, TMsgDlgType dlgType,
   }
   gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
-  PrepareWindowForStyle(GTK_WINDOW(dialog));
+  PrepareWindowForStyle(NativeWindowOf(GTK_WINDOW(dialog)));
   const int response = gtk_dialog_run(GTK_DIALOG(dialog));
   gtk_widget_destroy(dialog);
   Application.ProcessMessages();
@@ -104,7 +105,7 @@ void ShowNotice(const std::string& message) {
                                              GTK_BUTTONS_OK, "%s", message.c_str());
   gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
-  PrepareWindowForStyle(GTK_WINDOW(dialog));
+  PrepareWindowForStyle(NativeWindowOf(GTK_WINDOW(dialog)));
   gtk_dialog_run(GTK_DIALOG(dialog));
   gtk_widget_destroy(dialog);
 }

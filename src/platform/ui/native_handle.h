@@ -1,14 +1,14 @@
 #pragma once
-// The toolkit's windows and widgets as the code outside src/platform holds them: it keeps
-// and passes them on, and only the platform looks inside. Declared the way the toolkit
-// declares them, so that either header may come first.
-
-typedef struct _GtkWidget GtkWidget;
-typedef struct _GtkWindow GtkWindow;
+// The desktop's windows and widgets as the code outside src/platform holds them: it keeps
+// and passes them on, and only the backend that made them looks inside
+// (platform/ui/gtk_handles.h on GTK).
 
 namespace kru {
 
-using TNativeWidget = GtkWidget*;
-using TNativeWindow = GtkWindow*;
+struct TNativeWidgetObject;
+struct TNativeWindowObject;
+
+using TNativeWidget = TNativeWidgetObject*;
+using TNativeWindow = TNativeWindowObject*;
 
 }  // namespace kru

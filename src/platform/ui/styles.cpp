@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/ui/application.h"
+#include "platform/ui/gtk_handles.h"
 
 namespace kru {
 
@@ -138,7 +139,8 @@ void ApplyStyleLook(const TStyleLook* look) {
   g_list_free(windows);
 }
 
-void PrepareWindowForStyle(GtkWindow* window) {
+void PrepareWindowForStyle(TNativeWindow handle) {
+  GtkWindow* window = GtkWindowOf(handle);
   g_object_set_data(G_OBJECT(window), kStyledWindowKey, GINT_TO_POINTER(1));
   UpdateTitleBar(window, false);
 }

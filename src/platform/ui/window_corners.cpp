@@ -1,14 +1,14 @@
 #include "platform/ui/window_corners.h"
 
-#include <gtk/gtk.h>
-
 #include <cmath>
 #include <memory>
+
+#include "platform/ui/gtk_handles.h"
 
 namespace kru {
 
 void ApplyWindowCorners(TNativeWindow window, int preference) {
-  GdkWindow* gdkWindow = gtk_widget_get_window(GTK_WIDGET(window));
+  GdkWindow* gdkWindow = gtk_widget_get_window(GtkWidgetOf(window));
   if (!gdkWindow) return;
   const long value = preference;
   gdk_property_change(gdkWindow, gdk_atom_intern_static_string("_KRU_WINDOW_CORNER_PREFERENCE"),
@@ -18,9 +18,10 @@ void ApplyWindowCorners(TNativeWindow window, int preference) {
 }
 
 void ShapeWindowCorners(TNativeWindow window, int preference) {
-  GdkWindow* gdkWindow = gtk_widget_get_window(GTK_WIDGET(window));
+  GdkWindow* gdkWindow = gtk_widget_get_window(GtkWidgetOf(window));
   if (!gdkWindow) return;
-  const bool round = (preference == 2 || preference == 3) && !gtk_window_get_decorated(window) &&
+  const bool round = (preference == 2 || preference == 3) &&
+                     !gtk_window_get_decorated(GtkWindowOf(window)) &&
                      !(gdk_window_get_state(gdkWindow) &
                        (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN));
   if (!round) {
@@ -48,10 +49,10 @@ void OnWindowShapeChange(TNativeWindow window, std::function<void()> changed) {
     (*static_cast<std::function<void()>*>(data))();
     return FALSE;
   };
-  g_signal_connect(window, "configure-event", G_CALLBACK(handler), call);
-  g_signal_connect(window, "window-state-event", G_CALLBACK(handler), call);
+  g_signal_connect(GtkWidgetOf(window), "configure-event", G_CALLBACK(handler), call);
+  g_signal_connect(GtkWidgetOf(window), "window-state-event", G_CALLBACK(handler), call);
   // Dropped with the window.
-  g_object_set_data_full(G_OBJECT(window), "kru-shape-change", call,
+  g_object_set_data_full(G_OBJECT(GtkWidgetOf(window)), "kru-shape-change", call,
                          [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 

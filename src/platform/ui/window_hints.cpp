@@ -1,20 +1,20 @@
 #include "platform/ui/window_hints.h"
 
-#include <gtk/gtk.h>
+#include "platform/ui/gtk_handles.h"
 
 namespace kru {
 
 void SetWindowResizable(TNativeWindow window, bool resizable) {
-  gtk_window_set_resizable(window, resizable);
+  gtk_window_set_resizable(GtkWindowOf(window), resizable);
 }
 
 void HideFromTaskbar(TNativeWindow window) {
-  gtk_window_set_skip_taskbar_hint(window, TRUE);
-  gtk_window_set_skip_pager_hint(window, TRUE);
+  gtk_window_set_skip_taskbar_hint(GtkWindowOf(window), TRUE);
+  gtk_window_set_skip_pager_hint(GtkWindowOf(window), TRUE);
 }
 
 void ShowBusyPointer(TNativeWindow window) {
-  GdkWindow* gdkWindow = gtk_widget_get_window(GTK_WIDGET(window));
+  GdkWindow* gdkWindow = gtk_widget_get_window(GtkWidgetOf(window));
   if (!gdkWindow) return;
   GdkCursor* cursor = gdk_cursor_new_from_name(gdk_window_get_display(gdkWindow), "progress");
   gdk_window_set_cursor(gdkWindow, cursor);

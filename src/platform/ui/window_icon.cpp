@@ -1,6 +1,6 @@
 #include "platform/ui/window_icon.h"
 
-#include <gtk/gtk.h>
+#include "platform/ui/gtk_handles.h"
 
 namespace kru {
 
@@ -22,7 +22,9 @@ GdkPixbuf* LoadImage(const std::vector<std::uint8_t>& image) {
 
 }  // namespace
 
-bool SetApplicationIcon(GtkWindow* window, const std::vector<std::vector<std::uint8_t>>& images) {
+bool SetApplicationIcon(TNativeWindow handle,
+                        const std::vector<std::vector<std::uint8_t>>& images) {
+  GtkWindow* window = GtkWindowOf(handle);
   GList* icons = nullptr;
   for (const auto& image : images) {
     if (GdkPixbuf* pixbuf = image.empty() ? nullptr : LoadImage(image)) {
