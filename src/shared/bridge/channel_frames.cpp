@@ -6,6 +6,8 @@
 namespace kru {
 namespace {
 
+constexpr std::size_t kReservedBody = std::size_t{64} << 20;
+
 void PutU32(std::string& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xff);
 }
@@ -200,6 +202,10 @@ bool TChannelFrameReader::StartBody() {
   FExpected = length;
   FBodyUsed = 0;
   FInBody = true;
+  // Room for a body of up to 64 MiB is set aside at once, so that a large body is not copied
+  // each time it outgrows its buffer. Untouched room costs address space, not memory: the
+  // body still takes memory only as its bytes arrive.
+  FBody.reserve(std::min<std::size_t>(length, kReservedBody));
   return true;
 }
 
