@@ -12,10 +12,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/system/folder_watch.h"
 #include "platform/system/listening_sockets.h"
 #include "runtime/dev_reload.h"
 #include "shared/archive/zip_archive.h"
@@ -213,6 +215,25 @@ void RunLoop(unsigned ms) {
 
 void Pause(unsigned ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// A watch may end itself from its callback (the runtime watches a new output folder that
+// way): the report that ended it, and the ones that were to follow, touch it no more.
+TEST(FolderWatch, MayEndItselfFromItsCallback) {
+  TTempDir tmp{"kru-folder-watch"};
+  WriteAll(tmp / "root" / "sub" / "a.txt", "1");
+  WriteAll(tmp / "root" / "b.txt", "1");
+  int reports = 0;
+  std::unique_ptr<TFolderWatch> watch =
+      std::make_unique<TFolderWatch>((tmp / "root").string(), true, [&](const std::string&) {
+        ++reports;
+        watch.reset();
+      });
+  RunLoop(100);
+  fs::remove_all(tmp / "root");
+  RunLoop(500);
+  EXPECT_EQ(reports, 1);
+  EXPECT_EQ(watch, nullptr);
 }
 
 // What a project's changes reload, with the real file watches: each step's reloads and the

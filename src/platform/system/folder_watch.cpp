@@ -24,11 +24,21 @@ TFolderWatch::TFolderWatch(const std::string& root, bool recursive,
 }
 
 TFolderWatch::~TFolderWatch() {
+  *FAlive = false;
   for (auto& [folder, monitor] : FMonitors) Release(monitor, this);
 }
 
-void TFolderWatch::Watch(const std::string& folder, bool reportContents) {
-  if (FMonitors.count(folder) != 0) return;
+bool TFolderWatch::Tell(const std::string& path) {
+  if (!FOnChange) return true;
+  const std::shared_ptr<bool> alive = FAlive;
+  // A copy: the callback may destroy this watch, and with it FOnChange, while it runs.
+  const std::function<void(const std::string&)> onChange = FOnChange;
+  onChange(path);
+  return *alive;
+}
+
+bool TFolderWatch::Watch(const std::string& folder, bool reportContents) {
+  if (FMonitors.count(folder) != 0) return true;
   GFile* file = g_file_new_for_path(folder.c_str());
   GFileMonitor* monitor =
       g_file_monitor_directory(file, G_FILE_MONITOR_WATCH_MOVES, nullptr, nullptr);
@@ -39,23 +49,26 @@ void TFolderWatch::Watch(const std::string& folder, bool reportContents) {
   }
   if (!FRecursive) {
     g_object_unref(file);
-    return;
+    return true;
   }
   GFileEnumerator* children = g_file_enumerate_children(
       file, G_FILE_ATTRIBUTE_STANDARD_NAME "," G_FILE_ATTRIBUTE_STANDARD_TYPE,
       G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, nullptr, nullptr);
   g_object_unref(file);
-  if (children == nullptr) return;
+  if (children == nullptr) return true;
+  bool alive = true;
   while (GFileInfo* info = g_file_enumerator_next_file(children, nullptr, nullptr)) {
     const char* name = g_file_info_get_name(info);
     const std::string path = folder + "/" + (name != nullptr ? name : "");
     // What was made in a new folder before its watch began is reported as well.
-    if (reportContents && name != nullptr && FOnChange) FOnChange(path);
-    if (g_file_info_get_file_type(info) == G_FILE_TYPE_DIRECTORY && Descended(name))
-      Watch(path, reportContents);
+    if (reportContents && name != nullptr) alive = Tell(path);
+    if (alive && g_file_info_get_file_type(info) == G_FILE_TYPE_DIRECTORY && Descended(name))
+      alive = Watch(path, reportContents);
     g_object_unref(info);
+    if (!alive) break;
   }
   g_object_unref(children);
+  return alive;
 }
 
 void TFolderWatch::Forget(const std::string& folder) {
@@ -84,28 +97,29 @@ void TFolderWatch::OnChanged(GFileMonitor*, GFile* file, GFile* other, int event
       watch->Report(file, false);
       break;
     case G_FILE_MONITOR_EVENT_RENAMED:
-      watch->Report(file, false);
-      if (other != nullptr) watch->Report(other, true);
+      if (watch->Report(file, false) && other != nullptr) watch->Report(other, true);
       break;
     default:
       break;
   }
 }
 
-void TFolderWatch::Report(GFile* file, bool arrived) {
+bool TFolderWatch::Report(GFile* file, bool arrived) {
   char* path = g_file_get_path(file);
-  if (path == nullptr) return;
+  if (path == nullptr) return true;
   const std::string changed = path;
   g_free(path);
-  if (FOnChange) FOnChange(changed);
+  if (!Tell(changed)) return false;
   if (!arrived) {
     Forget(changed);
   } else if (FRecursive && g_file_test(changed.c_str(), G_FILE_TEST_IS_DIR) &&
              !g_file_test(changed.c_str(), G_FILE_TEST_IS_SYMLINK)) {
     char* name = g_path_get_basename(changed.c_str());
-    if (Descended(name)) Watch(changed, true);
+    const bool descend = Descended(name);
     g_free(name);
+    if (descend) return Watch(changed, true);
   }
+  return true;
 }
 
 }  // namespace kru

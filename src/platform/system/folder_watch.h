@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 typedef struct _GFileMonitor GFileMonitor;
@@ -18,6 +19,7 @@ class TFolderWatch {
   // moved in later are watched as well when `recursive` (what they hold when the watch
   // begins is reported too); a folder that goes is no longer
   // watched, so one made again under its name is watched afresh.
+  // `onChange` may destroy the watch.
   TFolderWatch(const std::string& root, bool recursive,
                std::function<void(const std::string&)> onChange);
   ~TFolderWatch();
@@ -25,15 +27,20 @@ class TFolderWatch {
   TFolderWatch& operator=(const TFolderWatch&) = delete;
 
  private:
-  void Watch(const std::string& folder, bool reportContents);
+  // Watch and Report return false when `onChange` destroyed the watch meanwhile.
+  bool Watch(const std::string& folder, bool reportContents);
   void Forget(const std::string& folder);
-  void Report(GFile* file, bool arrived);
+  bool Report(GFile* file, bool arrived);
+  // Calls `onChange`; false when it destroyed the watch.
+  bool Tell(const std::string& path);
   static void OnChanged(GFileMonitor*, GFile* file, GFile* other, int event, void* self);
 
   std::function<void(const std::string&)> FOnChange;
   std::string FRoot;
   bool FRecursive;
   std::map<std::string, GFileMonitor*> FMonitors;
+  // Cleared by the destructor, so that a report knows when its callback ended the watch.
+  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };
 
 }  // namespace kru
