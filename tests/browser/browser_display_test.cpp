@@ -68,6 +68,7 @@ async function run() {
   if (phase === 'ready') {
     document.addEventListener('keydown', (e) => {
       if (e.key === 'q') document.title = 'WIDTH ' + window.innerWidth;
+      if (e.key === 'r') document.title = 'ZOOMED WIDTH ' + window.innerWidth;
     });
     document.addEventListener('contextmenu', () => { document.title = 'CONTEXT'; });
     document.addEventListener('drop', () => { document.title = 'DROPPED'; });
@@ -299,12 +300,17 @@ TEST_F(BrowserDisplayTest, ZoomKeysFollowTheSetting) {
     TLiveHost host("file:///index.html?phase=ready", allowed ? "--allow-zoom" : "");
     const std::string ready = host.WaitForTitle("READY");
     ASSERT_EQ(ready.rfind("READY ", 0), 0u) << ready;
-    const std::string before = "WIDTH " + ready.substr(6);
     host.Focus();
     RunCommand("xdotool mousemove --window " + host.Xid() + " 400 300 click 1");
-    host.Key("ctrl+equal ctrl+equal q");
-    const std::string after = host.WaitForTitle("WIDTH");
-    ASSERT_EQ(after.rfind("WIDTH", 0), 0u) << after;
+    // The width is read once the page has had a click: at load, under load, the view may not
+    // have its size yet.
+    host.Key("q");
+    const std::string before = host.WaitForTitle("WIDTH");
+    ASSERT_EQ(before.rfind("WIDTH", 0), 0u) << before;
+    host.Key("ctrl+equal ctrl+equal r");
+    std::string after = host.WaitForTitle("ZOOMED ");
+    ASSERT_EQ(after.rfind("ZOOMED ", 0), 0u) << after;
+    after = after.substr(7);
     if (allowed) {
       EXPECT_NE(after, before);
     } else {
