@@ -20,6 +20,35 @@ void RunPageScript(TBrowserExternalModule& module, const std::string& script) {
   if (IBridgeBrowser* browser = module.BrowserForm()) browser->ExecuteScript(script);
 }
 
+std::shared_ptr<const std::string> ItemImage(const TMenuModel& menu, const TMenuItem& item) {
+  if (item.ImageIndex < 0 || item.ImageIndex >= static_cast<int>(menu.Images().size())) {
+    return nullptr;
+  }
+  return menu.Images()[item.ImageIndex];
+}
+
+// The page's menu items as a platform's entries (TMenuBarEntry, TTrayMenuEntry), with what
+// both have; `more` fills what only one of them has.
+template <typename TEntry, typename TMore>
+std::vector<TEntry> MenuEntries(const TMenuModel& menu,
+                                const std::vector<std::unique_ptr<TMenuItem>>& items,
+                                const TMore& more) {
+  std::vector<TEntry> entries;
+  entries.reserve(items.size());
+  for (const auto& item : items) {
+    TEntry& entry = entries.emplace_back();
+    entry.Tag = item->Tag;
+    entry.Caption = item->Caption;
+    entry.Enabled = item->Enabled;
+    entry.Clickable = item->Clickable;
+    entry.Image = ItemImage(menu, *item);
+    more(*item, entry);
+    // An empty "items" list makes an item that reports no click but looks like any other.
+    entry.Children = MenuEntries<TEntry>(menu, item->Items, more);
+  }
+  return entries;
+}
+
 // The main menu as a menu bar at the top of the main window's client area.
 class TMenuBarView : public IBridgeMenuView {
  public:
@@ -29,41 +58,22 @@ class TMenuBarView : public IBridgeMenuView {
         }) {}
 
   void Attach() override { FBar.Attach(); }
-  void Rebuild(const TMenuModel& menu) override { FBar.SetEntries(Entries(menu, menu.Items())); }
+  void Rebuild(const TMenuModel& menu) override { FBar.SetEntries(Entries(menu)); }
   void ItemChanged(const TMenuModel& menu, const TMenuItem& item) override {
-    if (!FBar.UpdateEntry(&item, item.Caption, item.Enabled, Image(menu, item))) Rebuild(menu);
+    if (!FBar.UpdateEntry(&item, item.Caption, item.Enabled, ItemImage(menu, item))) Rebuild(menu);
   }
 
  private:
-  static std::shared_ptr<const std::string> Image(const TMenuModel& menu, const TMenuItem& item) {
-    if (item.ImageIndex < 0 || item.ImageIndex >= static_cast<int>(menu.Images().size())) {
-      return nullptr;
-    }
-    return menu.Images()[item.ImageIndex];
-  }
-
-  static std::vector<TMenuBarEntry> Entries(const TMenuModel& menu,
-                                            const std::vector<std::unique_ptr<TMenuItem>>& items) {
-    std::vector<TMenuBarEntry> entries;
-    entries.reserve(items.size());
-    for (const auto& item : items) {
-      TMenuBarEntry& entry = entries.emplace_back();
-      entry.Id = item.get();
-      entry.Tag = item->Tag;
-      entry.Caption = item->Caption;
-      entry.Enabled = item->Enabled;
-      entry.Clickable = item->Clickable;
-      entry.Image = Image(menu, *item);
-      if (item->Shortcut) {
-        entry.ShortcutKey = item->Shortcut->Key;
-        entry.Ctrl = item->Shortcut->Ctrl;
-        entry.Shift = item->Shortcut->Shift;
-        entry.Alt = item->Shortcut->Alt;
-      }
-      // An empty "items" list makes an item that reports no click but looks like any other.
-      entry.Children = Entries(menu, item->Items);
-    }
-    return entries;
+  static std::vector<TMenuBarEntry> Entries(const TMenuModel& menu) {
+    return MenuEntries<TMenuBarEntry>(menu, menu.Items(),
+                                      [](const TMenuItem& item, TMenuBarEntry& entry) {
+                                        entry.Id = &item;
+                                        if (!item.Shortcut) return;
+                                        entry.ShortcutKey = item.Shortcut->Key;
+                                        entry.Ctrl = item.Shortcut->Ctrl;
+                                        entry.Shift = item.Shortcut->Shift;
+                                        entry.Alt = item.Shortcut->Alt;
+                                      });
   }
 
   TMenuBar FBar;
@@ -74,28 +84,13 @@ class TTrayMenuView : public IBridgeMenuView {
  public:
   explicit TTrayMenuView(TTrayIcon& icon) : FIcon(icon) {}
 
-  void Rebuild(const TMenuModel& menu) override { FIcon.SetMenu(Entries(menu, menu.Items())); }
+  void Rebuild(const TMenuModel& menu) override {
+    FIcon.SetMenu(
+        MenuEntries<TTrayMenuEntry>(menu, menu.Items(), [](const TMenuItem&, TTrayMenuEntry&) {}));
+  }
   void ItemChanged(const TMenuModel& menu, const TMenuItem&) override { Rebuild(menu); }
 
  private:
-  static std::vector<TTrayMenuEntry> Entries(const TMenuModel& menu,
-                                             const std::vector<std::unique_ptr<TMenuItem>>& items) {
-    std::vector<TTrayMenuEntry> entries;
-    entries.reserve(items.size());
-    for (const auto& item : items) {
-      TTrayMenuEntry& entry = entries.emplace_back();
-      entry.Tag = item->Tag;
-      entry.Caption = item->Caption;
-      entry.Enabled = item->Enabled;
-      entry.Clickable = item->Clickable;
-      if (item->ImageIndex >= 0 && item->ImageIndex < static_cast<int>(menu.Images().size())) {
-        entry.Image = menu.Images()[item->ImageIndex];
-      }
-      entry.Children = Entries(menu, item->Items);
-    }
-    return entries;
-  }
-
   TTrayIcon& FIcon;
 };
 
