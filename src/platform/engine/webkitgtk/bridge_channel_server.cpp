@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gio/gunixfdlist.h>
 #include <glib-unix.h>
+#include <malloc.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,6 +18,26 @@ namespace {
 constexpr std::size_t kChannelLimit = 8;
 // Calls read in one turn of the main loop, so that input and drawing are not held up.
 constexpr int kCallsPerTurn = 64;
+// A call at least this large leaves the heap with free pages behind it.
+constexpr std::size_t kLargeCall = std::size_t{1} << 20;
+
+// The allocator keeps the pages large calls have freed for later calls and hands them back
+// to the system only when they lie at the heap's end. Once the calls of a turn have been
+// answered, the free pages are handed back, so that a burst of large messages leaves no
+// lasting growth behind.
+void ReturnFreedPagesWhenIdle() {
+  static bool pending = false;
+  if (pending) return;
+  pending = true;
+  g_idle_add_full(
+      G_PRIORITY_LOW,
+      [](gpointer) -> gboolean {
+        pending = false;
+        malloc_trim(0);
+        return G_SOURCE_REMOVE;
+      },
+      nullptr, nullptr);
+}
 
 }  // namespace
 
@@ -113,6 +134,7 @@ void BridgeChannelServer::Serve(const std::shared_ptr<Channel>& channel, int* se
   while (channel->fd >= 0) {
     auto frame = channel->reader.Next();
     if (!frame) return;
+    if (frame->Body.size() >= kLargeCall) ReturnFreedPagesWhenIdle();
     auto call = frame->Kind == TChannelFrameKind::Call ? TakeChannelCall(std::move(frame->Body))
                                                        : std::nullopt;
     if (!call) {
