@@ -6,9 +6,10 @@ slot answering "2025.20". Prints `round <milliseconds of the N calls>` on stdout
 `unavailable: <reason>` (exit 3) when they fail.
 
 Python rather than C++: a call spends its time in the channel's JSON and Chromium's IPC
-between the page's renderer process and the browser process (around 100 us); PyQt's slot
-dispatch adds about a microsecond, and a C++ program would need Qt's moc and
-qtwebengine5-dev in the build for the same figure.
+between the page's renderer process and the browser process (about 70 us on this machine);
+calling the Python slot through Qt's meta-object system costs under 2 us (QMetaObject.
+invokeMethod from Python, which pays the way into Qt too), and a C++ program would need
+qtwebengine5-dev and moc in the build for nearly the same figure.
 
 Usage: qt_webchannel_bench.py [--calls N] [--warmup W] [--timeout SECONDS] [--check]
 """
