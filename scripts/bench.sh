@@ -7,6 +7,11 @@ if [ ! -s "$list" ]; then
   echo "No benchmark list at $list (build first, with KRU_BUILD_BENCH=ON)." >&2
   exit 1
 fi
+# The packages only benchmarks use; without them those benchmarks say what they did not measure.
+if [ -z "${KRU_BENCH_IN_DISPLAY:-}" ]; then
+  here=$(cd "$(dirname "$0")/.." && pwd)
+  "$here/scripts/setup.sh" --bench || echo "Benchmarks needing the packages above will skip them." >&2
+fi
 # Without a display every benchmark runs inside one display and session bus of its own, as
 # the window tests do.
 if [ -z "${DISPLAY:-}" ] && [ -z "${KRU_BENCH_IN_DISPLAY:-}" ]; then

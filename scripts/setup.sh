@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the demo need.
+# Installs the Debian packages the build, the tests and the demo need; with --bench also
+# those only benchmarks use (scripts/bench.sh asks for them, make test does not).
 # As root it installs what is missing; otherwise it prints the one command to run.
 set -euo pipefail
 packages=(
@@ -18,6 +19,13 @@ packages=(
   clang libclang-rt-14-dev
   desktop-file-utils dpkg-dev
 )
+# bench/bridge's Qt WebEngine + QWebChannel baseline.
+bench_packages=(python3-pyqt5 python3-pyqt5.qtwebengine python3-pyqt5.qtwebchannel)
+case "${1:-}" in
+  --bench) packages+=("${bench_packages[@]}") ;;
+  "") ;;
+  *) echo "usage: scripts/setup.sh [--bench]" >&2; exit 2 ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -3,7 +3,9 @@
 //     turns, five rounds, medians: a bare WebKitGTK program with the engine's reply-capable
 //     script message handler (the fastest path the engine offers), the same with a plain
 //     handler answering through evaluate_javascript, kru.hello() through the page's direct
-//     channel and kru.hello() through the engine's message path (KRU_DIRECT_CHANNEL=0);
+//     channel, kru.hello() through the engine's message path (KRU_DIRECT_CHANNEL=0) and,
+//     when Debian's PyQt5 WebEngine is installed (scripts/setup.sh --bench), a Qt WebEngine
+//     page calling a QWebChannel slot (qt_webchannel_bench.py);
 //  2. 10,000 calls started at once, each settled by its own reply;
 //  3. 100,000 malformed messages, then a call that must still be answered,
 //     with the process's resident memory before and after;
@@ -12,6 +14,7 @@
 // Without a display it runs itself again under tests/support/with_display.sh.
 
 #include <gtk/gtk.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
@@ -250,12 +253,36 @@ double RunKruHello() {
   return title.rfind("bare:", 0) == 0 ? std::atof(title.c_str() + 5) : -1;
 }
 
-// One measurement in a process of its own: `bench_bridge --round <transport>` prints the
-// milliseconds of the sequential calls.
+// Debian's PyQt5 packages belong to the system's interpreter, which need not be the first
+// python3 on the PATH.
+std::string QtCommand(const std::string& arguments) {
+  const char* python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+  return std::string(python) + " '" + KRU_QT_WEBCHANNEL_BENCH + "' " + arguments;
+}
+
+// Why the Qt baseline cannot run here, or "" when it can.
+std::string QtUnavailable() {
+  FILE* out = popen(QtCommand("--check 2>&1").c_str(), "r");
+  if (!out) return "could not start python3";
+  std::string text;
+  char line[512];
+  while (std::fgets(line, sizeof line, out)) text += line;
+  const int status = pclose(out);
+  if (status == 0) return "";
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 127) return "no python3 on this machine";
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  const std::string prefix = "unavailable: ";
+  if (text.rfind(prefix, 0) == 0) return text.substr(prefix.size());
+  return text.empty() ? "its check failed" : text;
+}
+
+// One measurement in a process of its own: `bench_bridge --round <transport>`, or the Qt
+// program, prints the milliseconds of the sequential calls.
 double RunRound(const char* self, const std::string& transport) {
   const std::string command =
-      std::string(transport == "kru-engine" ? "KRU_DIRECT_CHANNEL=0 " : "") + "'" + self +
-      "' --round " + transport;
+      transport == "qt" ? QtCommand("--calls " + std::to_string(kSequential))
+                        : std::string(transport == "kru-engine" ? "KRU_DIRECT_CHANNEL=0 " : "") +
+                              "'" + self + "' --round " + transport;
   FILE* out = popen(command.c_str(), "r");
   if (!out) return -1;
   char line[256] = "";
@@ -308,12 +335,17 @@ int main(int argc, char** argv) {
     return ms > 0 ? 0 : 1;
   }
 
-  const char* transports[] = {"bare-reply", "kru-channel", "bare-eval", "kru-engine"};
-  std::vector<double> times[4];
+  const std::string qtMissing = QtUnavailable();
+  const char* transports[] = {"bare-reply", "kru-channel", "bare-eval", "kru-engine", "qt"};
+  const int count = qtMissing.empty() ? 5 : 4;
+  std::vector<double> times[5];
   for (int round = 0; round < kRounds; ++round)
-    for (int t = 0; t < 4; ++t) times[t].push_back(RunRound(argv[0], transports[t]));
-  double medians[4];
-  for (int t = 0; t < 4; ++t) medians[t] = Median(times[t]);
+    for (int t = 0; t < count; ++t) times[t].push_back(RunRound(argv[0], transports[t]));
+  double medians[5] = {-1, -1, -1, -1, -1};
+  for (int t = 0; t < count; ++t) medians[t] = Median(times[t]);
+  const bool qtFailed = qtMissing.empty() && std::any_of(times[4].begin(), times[4].end(),
+                                                         [](double ms) { return ms <= 0; });
+  const bool qtMeasured = qtMissing.empty() && !qtFailed;
   const double bareMs = medians[0];
   auto us = [](double ms) { return ms * 1000 / kSequential; };
   std::printf("sequential round trips, %d calls, median of %d alternating runs:\n", kSequential,
@@ -324,7 +356,14 @@ int main(int argc, char** argv) {
               us(medians[1]), medians[1] / bareMs);
   std::printf("  kru.hello(), engine message path:        %.1f us (%.2f x the reply handler)\n",
               us(medians[3]), medians[3] / bareMs);
-  std::printf("  Qt WebEngine + QWebChannel: not measured (no Qt WebEngine on this machine)\n");
+  if (qtMeasured) {
+    std::printf("  Qt WebEngine + QWebChannel:              %.1f us (%.2f x the reply handler)\n",
+                us(medians[4]), medians[4] / bareMs);
+  } else if (qtFailed) {
+    std::printf("  Qt WebEngine + QWebChannel: FAILED (a run gave no time)\n");
+  } else {
+    std::printf("  Qt WebEngine + QWebChannel: not measured (%s)\n", qtMissing.c_str());
+  }
 
   const std::filesystem::path outDir =
       std::filesystem::temp_directory_path() / ("kru-bench-bridge-out-" + std::to_string(getpid()));
@@ -365,16 +404,20 @@ int main(int argc, char** argv) {
       "50 MB files.writeTextFile: %.1f ms, base64.decodeToFile: %.1f ms, plain writes of the "
       "same bytes: %.1f ms and %.1f ms (%.2f x and %.2f x)\n",
       writeMs, decodeMs, plainTextMs, plainBinMs, writeMs / plainTextMs, decodeMs / plainBinMs);
-  if (bareMs <= 0 || medians[1] <= 0 || std::string(ok) != "true" || std::string(after) != "true") {
+  if (bareMs <= 0 || medians[1] <= 0 || qtFailed || std::string(ok) != "true" ||
+      std::string(after) != "true") {
     std::printf("FAILED: a round gave no time or a call went unanswered\n");
     return 1;
   }
+  const std::string qtGoal =
+      std::string("kru.hello() with the channel no slower than the Qt WebChannel round trip") +
+      (qtMeasured ? "" : " (not measured here)");
   return kru::bench::ReportGoals(
       {{"kru.hello() with the channel within 0.5 x the bare reply handler",
         medians[1] <= 0.5 * bareMs},
        {"kru.hello() with the channel faster than the engine message path",
         medians[1] < medians[3]},
-       {"Qt WebChannel round trip (not measured here)", false},
+       {qtGoal.c_str(), qtMeasured && medians[1] <= medians[4]},
        {"50 MB writeTextFile within 2 x a plain write", writeMs <= 2 * plainTextMs},
        {"50 MB decodeToFile within 2 x a plain write", decodeMs <= 2 * plainBinMs},
        {"10,000 calls at once within 1.5 x sequential per call",
