@@ -8,7 +8,8 @@
 namespace kru {
 
 // The process keeps two environments: the system's block, which started programs inherit,
-// and the C runtime's copy, which getenv() of libraries in the process reads. Both change.
+// and the C runtime's copy, which getenv() of libraries in the process reads. Both change;
+// an empty value stays in the system's block only, as the C runtime takes it for a removal.
 void SetEnvironmentValue(const std::string& name, const std::string& value) {
   const std::wstring wideName = win32::Widen(name);
   const std::wstring wideValue = win32::Widen(value);

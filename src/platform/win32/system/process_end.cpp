@@ -4,8 +4,8 @@
 
 namespace kru {
 
-// A process that has ended is signalled; its handle, held by its parent, keeps no slot
-// running, so "ended but not waited for" needs no case of its own here.
+// A process that has ended is signalled even while its parent still holds a handle to it, so
+// one that was not yet waited for counts as ended with no case of its own.
 void EndProcessWithin(std::uint32_t pid, std::chrono::milliseconds grace) {
   if (pid == 0 || pid == ::GetCurrentProcessId()) return;
   HANDLE process = ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid);
