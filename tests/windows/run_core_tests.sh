@@ -43,8 +43,9 @@ cmake --build "$build" -j 2 >/dev/null || {
 }
 
 export WINEPREFIX=$build/wine-prefix WINEARCH=win64 WINEDEBUG=-all
-# No Mono or Gecko: their installers would ask on a display.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No Mono or Gecko, whose installers would ask on a display, and no menu builder, which would
+# write desktop entries and MIME types into the user's home.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
 trap '"$wineserver" -k 2>/dev/null; "$wineserver" -w 2>/dev/null' EXIT
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
