@@ -1,12 +1,15 @@
 # Thin driver around CMake: `make` builds, `make test` builds and runs every test,
 # `make test-sanitize` does the same under AddressSanitizer and UndefinedBehaviorSanitizer
 # in its own build folder, `make demo` packs and runs the example application, `make
-# windows-check` compiles the code above src/platform for Windows.
+# windows-check` compiles the code above src/platform for Windows, `make windows` cross-builds
+# what of Kestrune is built for Windows so far (docs/platform-boundary.md).
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
+WINDOWS_DIR ?= build-windows
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup configure build test test-sanitize demo bench clean format windows-check
+.PHONY: all setup configure build test test-sanitize demo bench clean format windows-check \
+  windows
 
 all: build
 
@@ -39,6 +42,13 @@ windows-check: configure
 	@cmake -DROOT=src -DDIRS=shared,runtime,forms -DINCLUDES=$(BUILD_DIR)/generated,. \
 	  -DLEAKS=tests/portability/windows_leaks.txt -P tests/portability/windows_check.cmake
 
+# The Win32 layer, the shared units it serves and their test program
+# ($(WINDOWS_DIR)/bin/kru_win32_core_tests.exe, run under Wine by the test windows.core).
+windows: setup
+	@cmake -S cmake/windows -B $(WINDOWS_DIR) -G Ninja --toolchain $(CURDIR)/cmake/mingw-w64.cmake \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(WINDOWS_DIR) -j $(JOBS)
+
 demo: build
 	@scripts/demo.sh $(BUILD_DIR)
 
@@ -49,7 +59,7 @@ format:
 	@find src tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	@rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	@rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(WINDOWS_DIR)
 
 # `make install PREFIX=DIR` installs kestrune, the runtime and the engine library under DIR;
 # `make package` builds a Debian package of the same files in the build folder.

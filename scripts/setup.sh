@@ -16,6 +16,7 @@ packages=(
   fonts-dejavu-core locales
   trayer
   g++-mingw-w64-x86-64 libz-mingw-w64-dev icoutils
+  wine wine64
   clang libclang-rt-14-dev
   desktop-file-utils dpkg-dev
 )

@@ -74,14 +74,26 @@ struct TPeSection {
   std::uint32_t Size;
 };
 
+// A COFF symbol table: `Count` symbols of 18 bytes at `Pointer`, then a string table of
+// `StringsSize` bytes (its size field included).
+struct TPeSymbols {
+  std::uint32_t Pointer = 0;
+  std::uint32_t Count = 0;
+  std::uint32_t StringsSize = 4;
+};
+
 std::vector<std::uint8_t> MakePe(std::uint32_t lfanew, const std::vector<TPeSection>& sections,
-                                 std::uint16_t countOverride = 0, std::size_t fileSize = 0) {
+                                 std::uint16_t countOverride = 0, std::size_t fileSize = 0,
+                                 TPeSymbols symbols = {}) {
   TImage img;
   img.Put(0, 'M' | ('Z' << 8), 2);
   img.Put(60, lfanew, 4);
   img.Put(lfanew, 0x00004550, 4);
   const std::size_t fileHeader = lfanew + 4;
   img.Put(fileHeader + 2, countOverride ? countOverride : sections.size(), 2);
+  img.Put(fileHeader + 8, symbols.Pointer, 4);
+  img.Put(fileHeader + 12, symbols.Count, 4);
+  if (symbols.Pointer) img.Put(symbols.Pointer + symbols.Count * 18, symbols.StringsSize, 4);
   img.Put(fileHeader + 16, 0xF0, 2);
   const std::size_t table = fileHeader + 20 + 0xF0;
   for (std::size_t i = 0; i < sections.size(); ++i) {
@@ -135,6 +147,10 @@ TEST(ImageEnd, FollowsTheHeadersOfElfAndPeImages) {
        MakePe(64, {{0x400, 0x200}, {0x600, 0x1000}, {0x200, 0x10}}), 0x1600},
       {"PE: no wrap-around at 32 bits", MakePe(64, {{0xFFFFFFFF, 0xFFFFFFFF}}), 0x1FFFFFFFEll},
       {"PE: no sections", MakePe(64, {}), 0},
+      {"PE: symbol and string tables behind the sections",
+       MakePe(64, {{0x400, 0x200}}, 0, 0, {0x600, 10, 0x30}), 0x600 + 10 * 18 + 0x30},
+      {"PE: string table beyond the file",
+       MakePe(64, {{0x400, 0x200}}, 0, 0x610, {0x600, 10, 0x30}), std::nullopt},
       {"PE: NT headers beyond the file", MakePe(64, {{0x400, 0x200}}, 0, 62), std::nullopt},
       {"PE: section count lies", MakePe(64, {{0x400, 0x200}}, 0xFFFF), std::nullopt},
       {"PE: e_lfanew far away", FarAwayPe(), std::nullopt},

@@ -7,6 +7,7 @@
 
 #include "platform/system/native_file.h"
 #include "platform/system/own_process.h"
+#include "shared/strings/utf8_path.h"
 
 namespace kru {
 namespace {
@@ -188,6 +189,13 @@ std::uint64_t PeImageEnd(const TSource& src) {
     const std::uint64_t pointer = h.U(e + 20, 4);
     end = std::max(end, pointer + size);  // both 32-bit: no overflow in 64 bits
   }
+  // A COFF symbol table (GCC's unstripped programs have one) lies behind the sections, and its
+  // string table, which starts with its own size, behind it.
+  const std::uint64_t symbols = h.U(fileHeader + 8, 4);
+  if (symbols != 0) {
+    const std::uint64_t strings = symbols + h.U(fileHeader + 12, 4) * 18;
+    end = std::max(end, strings + h.U(strings, 4));
+  }
   return end;
 }
 
@@ -206,7 +214,7 @@ std::uint64_t ImageEnd(const TSource& src) {
 
 TExeUtils::TExeUtils() {
   std::error_code ec;
-  FExePath = OwnExecutablePath(ec);
+  FExePath = PathFromUtf8(OwnExecutablePath(ec));
   if (FExePath.empty()) throw EExeError("Cannot find the running executable: " + ec.message());
 }
 

@@ -5,6 +5,7 @@
 
 #include "shared/archive/zip_archive.h"
 #include "shared/strings/text_utils.h"
+#include "shared/strings/utf8_path.h"
 
 namespace kru {
 
@@ -12,9 +13,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Compared in the generic form, whose separator is "/" on every system.
 bool IsInside(const fs::path& file, const fs::path& root) {
-  const std::string f = file.string();
-  const std::string r = root.string();
+  const std::string f = file.generic_string();
+  const std::string r = root.generic_string();
   return f.size() > r.size() && f.compare(0, r.size(), r) == 0 && f[r.size()] == '/';
 }
 
@@ -22,7 +24,7 @@ bool IsInside(const fs::path& file, const fs::path& root) {
 // in the case of ASCII letters.
 std::optional<fs::path> Child(const fs::path& folder, const std::string& segment) {
   std::error_code error;
-  const fs::path exact = folder / segment;
+  const fs::path exact = folder / PathFromUtf8(segment);
   if (fs::exists(exact, error)) return exact;
   const std::string wanted = AsciiLowerCase(segment);
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
@@ -38,7 +40,7 @@ TFolderEntries::TFolderEntries(fs::path root, const std::map<std::string, std::s
   std::error_code error;
   FCanonicalRoot = fs::canonical(FRoot, error);
   if (error) FCanonicalRoot = FRoot;
-  for (const auto& [name, file] : extra) FExtra[AsciiLowerCase(name)] = file;
+  for (const auto& [name, file] : extra) FExtra[AsciiLowerCase(name)] = PathFromUtf8(file);
 }
 
 std::optional<fs::path> TFolderEntries::Locate(std::string_view name) const {

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "shared/strings/text_utils.h"
+#include "shared/strings/utf8_path.h"
 
 namespace kru {
 namespace {
@@ -44,7 +45,7 @@ void TZipArchive::OpenFolder(const std::string& root,
                              const std::map<std::string, std::string>& extra) {
   std::lock_guard lock(FLock);
   Close();
-  FFolder = std::make_unique<TFolderEntries>(root, extra);
+  FFolder = std::make_unique<TFolderEntries>(PathFromUtf8(root), extra);
 }
 
 void TZipArchive::SetStream(std::shared_ptr<const TBytes> s) {

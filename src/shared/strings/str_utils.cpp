@@ -14,6 +14,7 @@
 
 #include "platform/system/unicode_text.h"
 #include "shared/strings/text_utils.h"
+#include "shared/strings/utf8_path.h"
 
 namespace kru {
 namespace {
@@ -407,7 +408,7 @@ std::string TStrUtils::GetCompilerCacheDir(std::string_view appFilePath, std::st
   }
   if (sub.empty() || sub.back() != '/') sub += '/';
   std::error_code ec;
-  if (!folder.empty() && std::filesystem::is_directory(std::filesystem::path(folder), ec)) {
+  if (!folder.empty() && std::filesystem::is_directory(PathFromUtf8(folder), ec)) {
     return std::string(folder) + sub;
   }
   std::string base(defaultDir);

@@ -1,0 +1,32 @@
+#include "platform/system/random_bytes.h"
+
+#include <windows.h>
+// After windows.h, which it needs.
+#include <bcrypt.h>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace kru {
+
+bool FillRandomBytes(void* buffer, std::size_t size) {
+  auto* out = static_cast<unsigned char*>(buffer);
+  while (size > 0) {
+    const auto chunk = static_cast<ULONG>(std::min<std::size_t>(size, 1u << 30));
+    if (!BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, out, chunk, BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
+      return false;
+    out += chunk;
+    size -= chunk;
+  }
+  return true;
+}
+
+std::string RandomFileNamePart(std::size_t length) {
+  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string bytes(length, '\0');
+  FillRandomBytes(bytes.data(), bytes.size());
+  for (char& c : bytes) c = kChars[static_cast<unsigned char>(c) % (sizeof kChars - 1)];
+  return bytes;
+}
+
+}  // namespace kru
