@@ -25,13 +25,17 @@ build: configure
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-# Tests without a time limit of their own get five minutes. SANITIZE_EXCLUDE, a ctest
-# regular expression, leaves tests out of this run (e.g. slow window tests whose code
-# paths the others already cover).
+# The sanitized build uses clang (SANITIZE_CC/SANITIZE_CXX) where it is installed, so the
+# same build shows that the tree builds with clang and links the fuzz targets as libFuzzer
+# programs too. Tests without a time limit of their own get five minutes. SANITIZE_EXCLUDE,
+# a ctest regular expression, leaves tests out of this run (e.g. slow window tests whose
+# code paths the others already cover).
+SANITIZE_CC ?= $(if $(shell command -v clang),clang,cc)
+SANITIZE_CXX ?= $(if $(shell command -v clang++),clang++,c++)
 SANITIZE_EXCLUDE ?=
 test-sanitize: setup
-	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-	  -DKRU_SANITIZE=ON -DKRU_BUILD_BENCH=OFF >/dev/null
+	@CC=$(SANITIZE_CC) CXX=$(SANITIZE_CXX) cmake -S . -B $(SANITIZE_DIR) -G Ninja \
+	  -DCMAKE_BUILD_TYPE=Debug -DKRU_SANITIZE=ON -DKRU_BUILD_FUZZ=ON -DKRU_BUILD_BENCH=OFF >/dev/null
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	@cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300 \
 	  $(if $(SANITIZE_EXCLUDE),-E '$(SANITIZE_EXCLUDE)')

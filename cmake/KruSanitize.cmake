@@ -12,11 +12,22 @@ endif()
 add_link_options(-fsanitize=address,undefined)
 
 # The WebKit web process is not instrumented but loads our engine library as its
-# extension: the ASan runtime has to be loaded into it first.
-execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+# extension: the ASan runtime has to be loaded into it first. Clang links its runtime
+# statically by default, which would clash with the one loaded first; with clang every
+# program uses the shared runtime instead.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set(_kru_asan_name libclang_rt.asan-${CMAKE_SYSTEM_PROCESSOR}.so)
+else()
+  set(_kru_asan_name libasan.so)
+endif()
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${_kru_asan_name}
                 OUTPUT_VARIABLE KRU_ASAN_RUNTIME OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(NOT IS_ABSOLUTE "${KRU_ASAN_RUNTIME}" OR NOT EXISTS "${KRU_ASAN_RUNTIME}")
   message(FATAL_ERROR "KRU_SANITIZE: the compiler names no ASan runtime (${KRU_ASAN_RUNTIME})")
+endif()
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  get_filename_component(_kru_asan_dir ${KRU_ASAN_RUNTIME} DIRECTORY)
+  add_link_options(-shared-libasan -Wl,-rpath,${_kru_asan_dir})
 endif()
 
 set(_kru_supp ${CMAKE_SOURCE_DIR}/tests/support/sanitizers)

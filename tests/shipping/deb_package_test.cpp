@@ -176,7 +176,8 @@ TEST_F(DebPackage, DependsOnEverySystemLibraryTheRuntimeLinks) {
     if (package.empty()) continue;  // not from a package here
     // The sanitizers' runtimes come with the sanitizer build alone; no shipped build has them.
     if (KRU_SANITIZED_BUILD &&
-        (library.rfind("libasan.", 0) == 0 || library.rfind("libubsan.", 0) == 0))
+        (library.rfind("libasan.", 0) == 0 || library.rfind("libubsan.", 0) == 0 ||
+         library.rfind("libclang_rt.", 0) == 0))
       continue;
     ++found;
     EXPECT_TRUE(covered.count(package))
