@@ -1,6 +1,8 @@
 #include "support/files.h"
 
+#ifndef _WIN32
 #include <glib.h>
+#endif
 
 #include <cstdlib>
 #include <fstream>
@@ -10,12 +12,28 @@
 
 namespace kru::test {
 
+#ifdef _WIN32
+// The Windows test programs have no GLib: a new folder of a random name, as g_dir_make_tmp makes.
+TTempDir::TTempDir(const std::string& prefix) {
+  std::random_device entropy;
+  for (;;) {
+    std::string name = prefix + "-";
+    for (int i = 0; i < 6; ++i) name += "abcdefghijklmnopqrstuvwxyz0123456789"[entropy() % 36];
+    const fs::path candidate = fs::temp_directory_path() / PathFromUtf8(name);
+    if (fs::create_directory(candidate)) {
+      FPath = candidate;
+      return;
+    }
+  }
+}
+#else
 TTempDir::TTempDir(const std::string& prefix) {
   gchar* made = g_dir_make_tmp((prefix + "-XXXXXX").c_str(), nullptr);
   if (!made) std::abort();
   FPath = made;
   g_free(made);
 }
+#endif
 
 TTempDir::~TTempDir() {
   std::error_code ec;

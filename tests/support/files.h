@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "shared/strings/utf8_path.h"
+
 namespace kru::test {
 
 namespace fs = std::filesystem;
@@ -16,7 +18,7 @@ class TTempDir {
   TTempDir(const TTempDir&) = delete;
   TTempDir& operator=(const TTempDir&) = delete;
   const fs::path& Path() const { return FPath; }
-  fs::path operator/(const std::string& name) const { return FPath / name; }
+  fs::path operator/(const std::string& name) const { return FPath / PathFromUtf8(name); }
 
  private:
   fs::path FPath;
