@@ -60,8 +60,9 @@ class IRegistryStore {
   virtual std::optional<std::vector<TRegistryValue>> Values(std::string_view key) = 0;
 };
 
-// The store of the user this process runs as: registry.db in $XDG_DATA_HOME/kestrune/ (or
-// ~/.local/share/kestrune/). The file is opened at the first call.
+// The store of the user this process runs as: on Linux registry.db in
+// $XDG_DATA_HOME/kestrune/ (or ~/.local/share/kestrune/), the file opened at the first call
+// and its path the text; on Windows HKEY_CURRENT_USER, and that name the text.
 std::unique_ptr<IRegistryStore> OpenUserRegistry();
 std::string UserRegistryPath();
 
