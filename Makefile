@@ -46,8 +46,8 @@ windows-check: configure
 	@cmake -DROOT=src -DDIRS=shared,runtime,forms -DINCLUDES=$(BUILD_DIR)/generated,. \
 	  -DLEAKS=tests/portability/windows_leaks.txt -P tests/portability/windows_check.cmake
 
-# The Win32 layer, the shared units it serves and their test program
-# ($(WINDOWS_DIR)/bin/kru_win32_core_tests.exe, run under Wine by the test windows.core).
+# The Win32 layer, the shared units it serves and their test programs (in $(WINDOWS_DIR)/bin,
+# run under Wine by the tests windows.*).
 windows: setup
 	@cmake -S cmake/windows -B $(WINDOWS_DIR) -G Ninja --toolchain $(CURDIR)/cmake/mingw-w64.cmake \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one GoogleTest suite of the Windows build (tests/windows/gtest) under 64-bit Wine, as
 # run_core_tests.sh runs the core tests. Tests listed after the suite are left out: those that
-# need what Wine or Windows lacks (the Linux zip tools, /proc, symbolic links).
+# need what the Windows build lacks (the Linux zip tools, /proc, symbolic links).
 #   run_gtest_suite.sh <source root> <build folder> <suite> [test left out]...
 set -uo pipefail
 root=$1
