@@ -9,5 +9,5 @@ root=$1
 build=$2
 filter=${3:-}
 
-source "$(dirname "$0")/wine_env.sh"
+source "${0%/*}/wine_env.sh"
 "$wine" "$build/bin/kru_win32_core_tests.exe" $filter

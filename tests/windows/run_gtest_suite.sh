@@ -8,7 +8,7 @@ root=$1
 build=$2
 suite=$3
 shift 3
-source "$(dirname "$0")/wine_env.sh"
+source "${0%/*}/wine_env.sh"
 left_out=$(
   IFS=:
   echo "$*"

@@ -7,7 +7,7 @@
 set -uo pipefail
 root=$1
 build=$2
-source "$(dirname "$0")/wine_env.sh"
+source "${0%/*}/wine_env.sh"
 # Arguments reach the programs as UTF-8; reg.exe writes to a pipe in the OEM code page of
 # this locale, 437.
 export LC_ALL=C.UTF-8
