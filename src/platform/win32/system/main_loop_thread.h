@@ -1,0 +1,14 @@
+#pragma once
+// The Win32 main loop's interface thread: the thread whose messages run the work of
+// platform/system/main_loop.h. It is the first thread that runs the loop, waits for a timer
+// or calls ClaimInterfaceThread; what is handed over from other threads before then waits.
+
+namespace kru {
+
+// Makes the calling thread the interface thread unless there is one already.
+void ClaimInterfaceThread();
+
+// True on the interface thread.
+bool OnInterfaceThread();
+
+}  // namespace kru
