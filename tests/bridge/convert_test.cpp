@@ -107,7 +107,7 @@ class GermanLocale : public ::testing::Test {
     if (std::system(cmd.c_str()) != 0 || !std::filesystem::exists(dir / "de_DE.UTF-8")) {
       GTEST_SKIP() << "localedef cannot build de_DE.UTF-8 here";
     }
-    setenv("LOCPATH", dir.c_str(), 1);
+    setenv("LOCPATH", dir.string().c_str(), 1);
     setenv("LC_ALL", "de_DE.UTF-8", 1);
     ASSERT_NE(setlocale(LC_ALL, ""), nullptr);  // what the toolkit does at start-up
   }

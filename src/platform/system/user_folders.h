@@ -1,5 +1,7 @@
 #pragma once
-// The user's standard folders as this desktop names them. Every path ends with "/".
+// The user's standard folders as this desktop names them. Every path ends with the system's
+// separator ("/"; "\\" on Windows, whose known folders of the user's profile stand in for
+// the XDG folders, %APPDATA% for the configuration and %LOCALAPPDATA% for the data).
 
 #include <string>
 
