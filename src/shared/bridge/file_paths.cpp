@@ -7,6 +7,7 @@
 #include "platform/system/user_folders.h"
 #include "shared/bridge/browser_external_module.h"
 #include "shared/strings/text_utils.h"
+#include "shared/strings/utf8_path.h"
 
 namespace kru {
 
@@ -110,9 +111,26 @@ std::string PathForPage(std::string_view path) {
   return out;
 }
 
+namespace {
+
+// Where the system has drives and servers (Windows), a path with one is absolute too. mingw's
+// std::filesystem sees the drive but not the server of \\server\share.
+bool IsAbsolutePath(const std::string& path) {
+  if (path.empty()) return false;
+  if (path.front() == '/') return true;
+  if constexpr (std::filesystem::path::preferred_separator == '\\') {
+    if (path.size() > 1 && (path[0] == '\\' || path[0] == '/') &&
+        (path[1] == '\\' || path[1] == '/'))
+      return true;
+  }
+  return PathFromUtf8(path).is_absolute();
+}
+
+}  // namespace
+
 std::string ResolveFilePath(std::string_view appDirPath, std::string_view page) {
   const std::string path = PathFromPage(page);
-  if (!path.empty() && path.front() == '/') return path;
+  if (IsAbsolutePath(path)) return path;
   std::string relative(path);
   for (char& c : relative) {
     if (c == '\\') c = '/';

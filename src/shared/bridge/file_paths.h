@@ -25,9 +25,10 @@ std::string PathForPage(std::string_view path);
 // is kept, and the functions refuse a path holding it.
 std::string PathFromPage(std::string_view path);
 
-// A path that begins with "/" is used unchanged. Anything else has every "\" turned into "/"
-// and is joined to `appDirPath`: img/a.png and img\a.png both name img/a.png there.  Both read
-// the path with PathFromPage first.
+// A path that begins with "/" is used unchanged, and so is one the system takes as absolute
+// (on Windows one with a drive or a server: C:\x, \\server\share). Anything else has every
+// "\" turned into "/" and is joined to `appDirPath`: img/a.png and img\a.png both name
+// img/a.png there. Both read the path with PathFromPage first.
 std::string ResolveFilePath(std::string_view appDirPath, std::string_view path);
 // The same with the module's application folder.
 std::string ResolveFilePath(const TBrowserExternalModule& module, std::string_view path);
