@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 #include "platform/system/file_operations.h"
+#include "platform/system/folder_tree.h"
 #include "platform/system/large_buffers.h"
 #include "platform/system/user_folders.h"
 #include "shared/bridge/bridge_function_group.h"
 #include "shared/bridge/file_paths.h"
 #include "shared/strings/str_utils.h"
-#include "shared/system/sys_utils.h"
 
 namespace kru {
 
@@ -56,23 +57,25 @@ class TFoldersFunctions : public TBridgeFunctionGroup {
   void DeleteDir(const std::string& uuid, const TBridgeJson& data);
   void ListFiles(const std::string& uuid, const TBridgeJson& data);
   void GetTempDir(const std::string& uuid, const TBridgeJson&) {
-    SendFolder(uuid, TSysUtils::GetTempDirPath());
+    SendFolder(uuid, UserTempDirPath());
   }
   void GetUserDocumentsDir(const std::string& uuid, const TBridgeJson&) {
-    SendFolder(uuid, TSysUtils::GetUserDocumentsDirPath());
+    SendFolder(uuid, UserDocumentsDirPath());
   }
   void GetUserDesktopDir(const std::string& uuid, const TBridgeJson&) {
-    SendFolder(uuid, TSysUtils::GetUserDesktopDirPath());
+    SendFolder(uuid, UserDesktopDirPath());
   }
   void GetAppExecutableDir(const std::string& uuid, const TBridgeJson&) {
     SendFolder(uuid, ExecutableDirPath());
   }
   void GetAppDataDir(const std::string& uuid, const TBridgeJson&) {
-    SendFolder(uuid, TSysUtils::GetUserAppDataDirPath());
+    SendFolder(uuid, UserConfigDirPath());
   }
 
   void SendFolder(const std::string& uuid, std::string folder) {
-    if (folder.empty() || folder.back() != '/') folder += '/';
+    // The user's folders end with the system's separator, "\\" on Windows.
+    constexpr char kSeparator = static_cast<char>(std::filesystem::path::preferred_separator);
+    if (folder.empty() || (folder.back() != '/' && folder.back() != kSeparator)) folder += '/';
     SendSuccessReply(uuid, TStrUtils::StringToJsonString(folder));
   }
 
@@ -109,7 +112,7 @@ void TFoldersFunctions::DeleteDir(const std::string& uuid, const TBridgeJson& da
   std::string path;
   if (!ReadDirPath(uuid, data, path)) return;
   // A NUL would cut the path short and name another folder.
-  const bool deleted = path.find('\0') == std::string::npos && TSysUtils::DeleteDirectory(path);
+  const bool deleted = path.find('\0') == std::string::npos && DeleteFolderTree(path);
   SendSuccessReply(uuid, deleted ? "true" : "false");
 }
 
