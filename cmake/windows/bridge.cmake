@@ -1,10 +1,11 @@
 # The page bridge for the Windows build: the module, its replies and argument reading, and
 # the function groups that need no window and no more of the platform than the Win32 layer
 # has (the Linux build's src/shared/bridge/CMakeLists.txt lists them all). The groups left
-# out need shared units not built for Windows yet: Folders, System and Shell (shared/system),
-# Themes (shared/styles).
+# out need shared units not built for Windows yet: System and Shell (shared/system), Themes
+# (shared/styles).
 set(_bridge ${KRU_ROOT}/src/shared/bridge)
-set(_kru_windows_bridge_groups App Window Dialogs Registry MainMenu TrayMenu)
+set(_kru_windows_bridge_groups App Window Dialogs Files FileReading FileWriting Folders Base64
+    Registry MainMenu TrayMenu)
 add_library(kru_bridge_core STATIC
   ${_bridge}/bridge_json.cpp
   ${_bridge}/bridge_json_parser.cpp
@@ -17,6 +18,11 @@ add_library(kru_bridge_core STATIC
   ${_bridge}/app_functions.cpp
   ${_bridge}/window_functions.cpp
   ${_bridge}/dialogs_functions.cpp
+  ${_bridge}/files_functions.cpp
+  ${_bridge}/file_reading_functions.cpp
+  ${_bridge}/file_writing_functions.cpp
+  ${_bridge}/folders_functions.cpp
+  ${_bridge}/base64_functions.cpp
   ${_bridge}/registry_functions.cpp
   ${_bridge}/main_menu_functions.cpp
   ${_bridge}/menu_functions.cpp
