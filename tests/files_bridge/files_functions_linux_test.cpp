@@ -66,45 +66,19 @@ TEST_F(FilesFunctions, WriteTextFileReplacesWholeOrNotAtAll) {
   fs::permissions(dir / "app" / "locked", fs::perms::owner_all);
 }
 
-TEST_F(FilesFunctions, ListFiles) {
-  fs::create_directories(dir / "app" / "empty");
-  EXPECT_EQ(Call(40004, {{"dirPath", "empty"}, {"fileMask", "*.*"}, {"allDirs", false}}),
-            Ok(json::array()));
-  EXPECT_EQ(Call(40004, {{"dirPath", "none"}, {"fileMask", "*.*"}, {"allDirs", true}}),
-            Fail("The specified folder does not exist."));
-  EXPECT_EQ(Call(40004, {{"dirPath", "empty"}, {"fileMask", "a/b"}, {"allDirs", true}}),
-            Fail("Invalid characters in search pattern"));
-  EXPECT_EQ(Call(40004, {{"dirPath", std::string("e\0", 2)}, {"fileMask", "*"}, {"allDirs", 1}}),
-            Fail("Invalid characters in path"));
-
+// Names with quotes, control characters and "\", which Windows names cannot hold, and a link
+// back up the tree (mingw makes none), which is not followed.
+TEST_F(FilesFunctions, ListFilesEscapesNamesAndSkipsLinksToFolders) {
   const std::string odd = "say \"hi\"\x01\\.txt";
   WriteAll(dir / "app" / "t" / odd, "");
-  WriteAll(dir / "app" / "t" / "a.txt2", "");
-  WriteAll(dir / "app" / "t" / "sub" / "B.TXT", "");
-  WriteAll(dir / "app" / "t" / "sub" / "deeper" / "c.txt", "");
+  WriteAll(dir / "app" / "t" / "sub" / "c.txt", "");
   fs::create_directory_symlink(dir / "app" / "t", dir / "app" / "t" / "sub" / "loop");
-
   const std::string t = App("t");
-  const json top = Call(40004, {{"dirPath", "t/"}, {"fileMask", "*.TXT"}, {"allDirs", false}});
-  EXPECT_EQ(top, Ok(json::array({t + "/" + odd})));
-  // Depth first, in the order the file system lists each folder.
-  std::vector<std::string> expected;
-  std::function<void(const fs::path&)> walk = [&](const fs::path& p) {
-    for (const auto& e : fs::directory_iterator(p)) {
-      if (e.is_symlink()) continue;
-      if (e.is_directory()) {
-        walk(e.path());
-      } else if (e.path().extension() != ".txt2") {
-        expected.push_back(e.path().string());
-      }
-    }
-  };
-  walk(dir / "app" / "t");
-  for (const char* allDirs : {"TRUE", "true"}) {
-    EXPECT_EQ(Call(40004, {{"dirPath", t}, {"fileMask", "*.txt"}, {"allDirs", allDirs}}),
-              Ok(expected));
-  }
-  EXPECT_EQ(expected.size(), 3u);
+  const json all = Call(40004, {{"dirPath", t}, {"fileMask", "*.txt"}, {"allDirs", true}});
+  ASSERT_EQ(all[0], true) << all;
+  std::vector<std::string> listed = all[1];
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{t + "/say \"hi\"\x01\\.txt", t + "/sub/c.txt"}));
   // Every path is a JSON string of its own, whatever the name holds.
   const std::string raw = browser.posted.at(0);
   EXPECT_NE(raw.find("say \\\"hi\\\"\\u0001\\\\.txt"), std::string::npos) << raw;

@@ -1,7 +1,7 @@
-// The dialog, file and Base64 functions through the module, where Linux and Windows agree:
-// paths, masks, text and Base64 contents, arguments, files and folders made and removed,
-// dialogs and files taken from the archive. What only Linux has (permissions, limits of the
-// process, names that are no UTF-8, links) is in files_functions_linux_test.cpp.
+// The dialog, file, folder and Base64 functions through the module, where Linux and Windows
+// agree: paths, masks, text and Base64 contents, arguments, files and folders made, removed
+// and listed, dialogs and files taken from the archive. What only Linux has (permissions, limits of
+// the process, names that are no UTF-8, links) is in files_functions_linux_test.cpp.
 
 #include <gtest/gtest.h>
 
@@ -167,6 +167,11 @@ TEST_F(FilesFunctions, TestsCreatesAndRemovesFilesAndFolders) {
   EXPECT_EQ(Call(30002, {{"filePath", "data/a.txt"}}), Ok(true));
   EXPECT_FALSE(fs::exists(dir / "app" / "data" / "a.txt"));
   EXPECT_EQ(Call(30002, {{"filePath", "data/a.txt"}}), Ok(false));
+  // A read-only file is removed as any other: only the folder's rights count.
+  WriteAll(dir / "app" / "ro.txt", "r");
+  fs::permissions(dir / "app" / "ro.txt", fs::perms::owner_read);
+  EXPECT_EQ(Call(30002, {{"filePath", "ro.txt"}}), Ok(true));
+  EXPECT_FALSE(fs::exists(dir / "app" / "ro.txt"));
 
   // Two missing levels: false, and nothing is made.
   EXPECT_EQ(Call(40002, {{"dirPath", "x/y"}}), Ok(false));
@@ -221,6 +226,47 @@ TEST_F(FilesFunctions, DecodeToFile) {
   const json bad = Call(90001, {{"filePath", "b/one.bin"}, {"contents", "QU*D"}});
   EXPECT_EQ(bad, Fail("Invalid Base64 text: character \"*\" at position 2"));
   EXPECT_EQ(ReadAll(dir / "app" / "b" / "one.bin"), "ABCD");
+}
+
+TEST_F(FilesFunctions, ListFiles) {
+  fs::create_directories(dir / "app" / "empty");
+  EXPECT_EQ(Call(40004, {{"dirPath", "empty"}, {"fileMask", "*.*"}, {"allDirs", false}}),
+            Ok(json::array()));
+  EXPECT_EQ(Call(40004, {{"dirPath", "none"}, {"fileMask", "*.*"}, {"allDirs", true}}),
+            Fail("The specified folder does not exist."));
+  EXPECT_EQ(Call(40004, {{"dirPath", "empty"}, {"fileMask", "a/b"}, {"allDirs", true}}),
+            Fail("Invalid characters in search pattern"));
+  EXPECT_EQ(Call(40004, {{"dirPath", std::string("e\0", 2)}, {"fileMask", "*"}, {"allDirs", 1}}),
+            Fail("Invalid characters in path"));
+
+  WriteAll(dir / "app" / "t" / "a.txt", "");
+  WriteAll(dir / "app" / "t" / "a.txt2", "");
+  WriteAll(dir / "app" / "t" / "sub" / "B.TXT", "");
+  WriteAll(dir / "app" / "t" / "sub" / "deeper" / "c.txt", "");
+  WriteAll(dir / "app" / "t" / "sub2" / "d.txt", "");
+
+  const std::string t = App("t");
+  const json top = Call(40004, {{"dirPath", "t/"}, {"fileMask", "*.TXT"}, {"allDirs", false}});
+  EXPECT_EQ(top, Ok(json::array({t + "/a.txt"})));
+  // Depth first, in the order the file system lists each folder, joined with "/".
+  std::vector<std::string> expected;
+  std::function<void(const fs::path&, const std::string&)> walk = [&](const fs::path& p,
+                                                                      const std::string& prefix) {
+    for (const auto& e : fs::directory_iterator(p)) {
+      const std::string name = e.path().filename().string();
+      if (e.is_directory()) {
+        walk(e.path(), prefix + name + "/");
+      } else if (e.path().extension() != ".txt2") {
+        expected.push_back(prefix + name);
+      }
+    }
+  };
+  walk(dir / "app" / "t", t + "/");
+  EXPECT_EQ(expected.size(), 4u);
+  for (const char* allDirs : {"TRUE", "true"}) {
+    EXPECT_EQ(Call(40004, {{"dirPath", t}, {"fileMask", "*.txt"}, {"allDirs", allDirs}}),
+              Ok(expected));
+  }
 }
 
 TEST_F(FilesFunctions, Dialogs) {
