@@ -93,6 +93,12 @@ TEST_F(MainLoopTest, IdleWorkWaitsForTheOtherWork) {
   EXPECT_EQ(log.Entries, (std::vector<std::string>{"0", "1", "2", "idle"}));
 }
 
+TEST_F(MainLoopTest, IdleWorkFromAnotherThreadRunsHere) {
+  std::thread([&] { RunWhenIdle([&] { log.Add("idle"); }); }).join();
+  RunUntil([&] { return log.Size() == 1; });
+  ExpectAllOnThisThread();
+}
+
 // Timers: each runs once, on this thread; a cancelled one never runs (one due before the last
 // would have run before it), also when cancelled or started from another thread.
 TEST_F(MainLoopTest, TimersRunOnceUnlessCancelled) {

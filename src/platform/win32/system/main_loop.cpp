@@ -25,7 +25,7 @@ struct TLoop {
   // Work for RunOnMainLoop; one kRunWork message is on its way while WakePending is set.
   std::deque<std::function<void()>> Work;
   bool WakePending = false;
-  std::deque<std::function<void()>> Idle;  // only the interface thread touches it
+  std::deque<std::function<void()>> Idle;
   std::map<unsigned, std::function<void()>> Timers;
   unsigned LastTimer = 0;
 };
@@ -102,14 +102,14 @@ HWND MakeLoopWindow() {
                            windowClass.hInstance, nullptr);
 }
 
-// The loop's window; claims the calling thread when there is no interface thread yet.
-HWND LoopWindow() {
-  ClaimInterfaceThread();
-  return Loop().Window;
-}
-
+// On the interface thread: a timer belongs to the thread of its window.
 void StartTimer(unsigned id, unsigned milliseconds) {
-  ::SetTimer(LoopWindow(), id, milliseconds == 0 ? USER_TIMER_MINIMUM : milliseconds, nullptr);
+  {
+    TLoop& loop = Loop();
+    std::lock_guard guard(loop.Lock);
+    if (loop.Timers.count(id) == 0) return;  // cancelled before it started
+  }
+  ::SetTimer(Loop().Window, id, milliseconds == 0 ? USER_TIMER_MINIMUM : milliseconds, nullptr);
 }
 
 }  // namespace
@@ -135,8 +135,12 @@ bool OnInterfaceThread() {
 }
 
 void RunWhenIdle(std::function<void()> work) {
-  ClaimInterfaceThread();
-  Loop().Idle.push_back(std::move(work));
+  TLoop& loop = Loop();
+  std::lock_guard guard(loop.Lock);
+  loop.Idle.push_back(std::move(work));
+  // A loop waiting for a message looks at the idle work again once one comes.
+  if (loop.Window != nullptr && loop.Thread != ::GetCurrentThreadId())
+    ::PostMessageW(loop.Window, WM_NULL, 0, 0);
 }
 
 void RunOnMainLoop(std::function<void()> work) {
@@ -147,7 +151,6 @@ void RunOnMainLoop(std::function<void()> work) {
 }
 
 unsigned RunAfter(unsigned milliseconds, std::function<void()> work) {
-  ClaimInterfaceThread();
   TLoop& loop = Loop();
   unsigned id;
   {
@@ -156,7 +159,6 @@ unsigned RunAfter(unsigned milliseconds, std::function<void()> work) {
     if (id == 0) id = ++loop.LastTimer;
     loop.Timers.emplace(id, std::move(work));
   }
-  // A timer belongs to the thread of its window.
   if (OnInterfaceThread()) {
     StartTimer(id, milliseconds);
   } else {
@@ -178,14 +180,22 @@ void CancelRunAfter(unsigned id) {
 
 void RunMainLoopOnce() {
   ClaimInterfaceThread();
-  TLoop& loop = Loop();
   MSG message;
-  bool got = ::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != FALSE;
-  if (!got && !loop.Idle.empty()) {
-    std::function<void()> work = std::move(loop.Idle.front());
-    loop.Idle.pop_front();
-    work();
-    return;
+  const bool got = ::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != FALSE;
+  if (!got) {
+    std::function<void()> idle;
+    {
+      TLoop& loop = Loop();
+      std::lock_guard guard(loop.Lock);
+      if (!loop.Idle.empty()) {
+        idle = std::move(loop.Idle.front());
+        loop.Idle.pop_front();
+      }
+    }
+    if (idle) {
+      idle();
+      return;
+    }
   }
   if (!got && ::GetMessageW(&message, nullptr, 0, 0) <= 0) return;
   ::TranslateMessage(&message);

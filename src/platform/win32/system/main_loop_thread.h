@@ -1,7 +1,8 @@
 #pragma once
 // The Win32 main loop's interface thread: the thread whose messages run the work of
-// platform/system/main_loop.h. It is the first thread that runs the loop, waits for a timer
-// or calls ClaimInterfaceThread; what is handed over from other threads before then waits.
+// platform/system/main_loop.h. It is the first thread that runs the loop, gives work to a
+// worker (background_work.h) or calls ClaimInterfaceThread; what is handed over before then,
+// timers too, waits for it.
 
 namespace kru {
 
