@@ -208,6 +208,15 @@ TEST_F(FilesFunctions, WriteTextFileReplacesTheFile) {
   EXPECT_EQ(Call(30003, {{"filePath", "new/deep/t.txt"}}), Ok(true));
   EXPECT_EQ(ReadAll(dir / "app" / "new" / "deep" / "t.txt"), "\xEF\xBB\xBF");
 
+  // A read-only file is replaced, and stays read-only.
+  const fs::path readOnly = dir / "app" / "ro.txt";
+  WriteAll(readOnly, "old");
+  fs::permissions(readOnly, fs::perms::owner_read);
+  EXPECT_EQ(Call(30003, {{"filePath", "ro.txt"}, {"contents", "new"}}), Ok(true));
+  EXPECT_EQ(ReadAll(readOnly), "\xEF\xBB\xBFnew\r\n");
+  EXPECT_EQ(fs::status(readOnly).permissions() & fs::perms::owner_write, fs::perms::none);
+  fs::permissions(readOnly, fs::perms::owner_write, fs::perm_options::add);
+
   // A target that is a folder.
   fs::create_directories(dir / "app" / "folder");
   const json reply = Call(30003, {{"filePath", "folder"}, {"contents", "x"}});

@@ -85,11 +85,21 @@ void TReplacingFile::Commit() {
   if (::_close(fd) != 0) Fail("write", errno);
   const std::wstring temp = win32::Widen(FTempPath);
   const std::wstring target = win32::Widen(FTarget);
-  const bool replaced =
-      ::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES
-          ? ::ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                           nullptr, nullptr) != FALSE
-          : ::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+  const DWORD attributes = ::GetFileAttributesW(target.c_str());
+  bool replaced;
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    replaced = ::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+  } else {
+    // A read-only file is replaced as on Linux, where only the folder's rights count, and
+    // stays read-only.
+    const bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    if (readOnly) ::SetFileAttributesW(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    replaced = ::ReplaceFileW(target.c_str(), temp.c_str(), nullptr,
+                              REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != FALSE;
+    const DWORD error = ::GetLastError();
+    if (readOnly) ::SetFileAttributesW(target.c_str(), attributes);
+    ::SetLastError(error);
+  }
   if (!replaced) Fail("write", win32::ErrnoOf(::GetLastError()));
   FCommitted = true;
 }
