@@ -1,5 +1,6 @@
 #pragma once
-// Running a command line through /bin/sh and capturing what it writes.
+// Running a command line through /bin/sh (on Windows the command processor, %ComSpec% /d /s
+// /c) and capturing what it writes.
 
 #include <cstddef>
 #include <string>
