@@ -78,8 +78,12 @@ constexpr const char* kChannelScript = R"JS((function (post, corsPath, noteOpen,
     }
     if (!turnAsked) { turnAsked = true; turns.port2.postMessage(0); }
   };
+  // A message without parts still hands send() an array: the engine turns its argument into
+  // an object first, and for undefined that raises an exception (with a native stack trace)
+  // on every call.
+  var noParts = Object.freeze([]);
   var sendCall = function (json, parts) {
-    var replies = send(json, parts);
+    var replies = send(json, parts || noParts);
     if (replies === '-') return false;
     if (replies) {
       var list = JSON.parse(replies);
