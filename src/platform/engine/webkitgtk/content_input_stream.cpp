@@ -18,8 +18,10 @@ namespace {
 // about two windows in flight per view, however many bodies are read at once.
 // The page does not know the marker and answers it as unhandled, which is all
 // that is needed. The web process handles the pieces queued for it before a
-// reply, and a call it sends meanwhile waits too: the window is small.
-constexpr gsize kFlowWindow = 128 * 1024;
+// reply, and a call it sends meanwhile waits too: the window is small. 512 KiB rather than
+// 128 KiB: five bodies at once came about 70 -> 90 MB/s, with bridge replies still answered
+// within a few milliseconds (bench/stream).
+constexpr gsize kFlowWindow = 512 * 1024;
 constexpr auto kFlowPatience = std::chrono::seconds(10);
 
 struct FlowState {
