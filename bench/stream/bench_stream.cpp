@@ -1,12 +1,15 @@
 // A 200 MB archive entry fetched by the page, once and five times at once,
 // while the page keeps calling kru.hello(): the resident growth of this
 // process (which serves the entry) and the bridge reply times meanwhile.
-// Goals: growth under 64 MB, replies under 50 ms. For comparison, the time
-// and memory of extracting the entry whole on this thread.
+// Against it, the same bytes as a file fetched through file:// by a bare
+// WebKitGTK page, once and five at once. Goals: growth under 64 MB, replies
+// under 50 ms, at least half the throughput of file://. For comparison, the
+// time and memory of extracting the entry whole on this thread.
 // Without a display it runs itself again under tests/support/with_display.sh.
 
 #include <gtk/gtk.h>
 #include <unistd.h>
+#include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -74,6 +78,33 @@ async function phase(n) {
 })();
 </script></body></html>)HTML";
 
+// The bare program's page: the same fetches of a file beside it, through file://.
+constexpr const char* kBarePage = R"HTML(<!doctype html><html><body><script>
+async function drain(url) {
+  const reader = (await fetch(url)).body.getReader();
+  let total = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) return total;
+    total += value.length;
+  }
+}
+async function phase(n) {
+  const t0 = performance.now();
+  const totals = await Promise.all(Array.from({ length: n }, () => drain('big.bin')));
+  return [performance.now() - t0, totals.every((t) => t === SIZE)];
+}
+(async function () {
+  try {
+    const one = await phase(1);
+    const five = await phase(5);
+    document.title = 'bare:' + one.join(':') + ':' + five.join(':');
+  } catch (e) {
+    document.title = 'error:' + e;
+  }
+})();
+</script></body></html>)HTML";
+
 long gPeakKiB = 0;
 
 struct TPhase {
@@ -82,6 +113,53 @@ struct TPhase {
   char Ok[8] = "";
 };
 
+struct TBareFetches {
+  double OneMs = -1, FiveMs = -1;
+  bool Ok = false;
+};
+
+// A bare WebKitGTK view fetching `bytes` from a file through file://, once and five at once.
+TBareFetches BareFileFetches(const std::vector<std::uint8_t>& bytes) {
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("kru-bench-stream-bare-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  {
+    std::ofstream(dir / "big.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    std::string page = kBarePage;
+    page.replace(page.find("SIZE"), 4, std::to_string(bytes.size()));
+    std::ofstream(dir / "index.html", std::ios::binary) << page;
+  }
+  GtkWidget* view = webkit_web_view_new();
+  WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
+  webkit_settings_set_allow_file_access_from_file_urls(settings, TRUE);
+  static std::string title;
+  title.clear();
+  g_signal_connect(view, "notify::title", G_CALLBACK(+[](GObject* v, GParamSpec*, gpointer) {
+                     const char* t = webkit_web_view_get_title(WEBKIT_WEB_VIEW(v));
+                     title = t ? t : "";
+                   }),
+                   nullptr);
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 400, 300);
+  gtk_container_add(GTK_CONTAINER(window), view);
+  gtk_widget_show_all(window);
+  const std::string uri = "file://" + (dir / "index.html").string();
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), uri.c_str());
+  kru::bench::WaitForTitlePrefix(title, "bare:", 900);
+  TBareFetches result;
+  char one[8] = "", five[8] = "";
+  if (std::sscanf(title.c_str(), "bare:%lf:%7[^:]:%lf:%7s", &result.OneMs, one, &result.FiveMs,
+                  five) == 4)
+    result.Ok = std::string(one) == "true" && std::string(five) == "true";
+  else
+    std::printf("bare page did not finish: \"%s\"\n", title.c_str());
+  gtk_widget_destroy(window);
+  std::filesystem::remove_all(dir);
+  return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,11 +167,11 @@ int main(int argc, char** argv) {
 
   const auto zipPath = std::filesystem::temp_directory_path() /
                        ("kru-bench-stream-" + std::to_string(getpid()) + ".zip");
+  std::vector<std::uint8_t> big(kEntrySize);
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 131 >> 7);
   {
     std::string page = kPage;
     page.replace(page.find("SIZE"), 4, std::to_string(kEntrySize));
-    std::vector<std::uint8_t> big(kEntrySize);
-    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 131 >> 7);
     kru::TZipWriter writer(zipPath, "pw");
     writer.AddBytes("app/index.html", page);
     writer.AddBytes("app/data/big.bin", big);
@@ -136,6 +214,16 @@ int main(int argc, char** argv) {
   };
   report("one fetch  ", one, peakOneKiB, 1);
   report("five at once", five, peakFiveKiB, 5);
+  const TBareFetches bare = BareFileFetches(big);
+  big = {};
+  const double oneRate = mb * 1000 / one.Ms, fiveRate = 5 * mb * 1000 / five.Ms;
+  const double bareOneRate = bare.OneMs > 0 ? mb * 1000 / bare.OneMs : -1;
+  const double bareFiveRate = bare.FiveMs > 0 ? 5 * mb * 1000 / bare.FiveMs : -1;
+  std::printf(
+      "bare WebKitGTK, file://: one fetch %.0f ms (%.0f MB/s), five at once %.0f ms (%.0f MB/s), "
+      "complete: %s; the archive's entry reached %.2f x and %.2f x that\n",
+      bare.OneMs, bareOneRate, bare.FiveMs, bareFiveRate, bare.Ok ? "true" : "false",
+      oneRate / bareOneRate, fiveRate / bareFiveRate);
 
   // What serving it whole meant: one extraction on this thread.
   const long beforeKiB = kru::bench::ResidentKiB();
@@ -160,5 +248,9 @@ int main(int argc, char** argv) {
   return kru::bench::ReportGoals({
       {growthGoal.c_str(), peakFiveKiB - baseKiB < kGrowthGoalKiB},
       {replyGoal.c_str(), one.Max < kReplyGoalMs && five.Max < kReplyGoalMs},
+      {"one fetch at least half the throughput of file:// in a bare program",
+       bare.Ok && oneRate >= 0.5 * bareOneRate},
+      {"five at once at least half the throughput of file:// in a bare program",
+       bare.Ok && fiveRate >= 0.5 * bareFiveRate},
   });
 }
