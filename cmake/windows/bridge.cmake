@@ -1,11 +1,10 @@
 # The page bridge for the Windows build: the module, its replies and argument reading, and
-# the function groups that need no window and no more of the platform than the Win32 layer
-# has (the Linux build's src/shared/bridge/CMakeLists.txt lists them all). The groups left
-# out need shared units not built for Windows yet: System and Shell (shared/system), Themes
-# (shared/styles).
+# every function group (the Linux build's src/shared/bridge/CMakeLists.txt lists them too).
+# The host services that give the groups a window, menus and notifications come with the
+# Win32 window layer.
 set(_bridge ${KRU_ROOT}/src/shared/bridge)
 set(_kru_windows_bridge_groups App Window Dialogs Files FileReading FileWriting Folders Base64
-    Registry MainMenu TrayMenu)
+    System Shell Registry Themes MainMenu TrayMenu)
 add_library(kru_bridge_core STATIC
   ${_bridge}/bridge_json.cpp
   ${_bridge}/bridge_json_parser.cpp
@@ -28,12 +27,16 @@ add_library(kru_bridge_core STATIC
   ${_bridge}/menu_functions.cpp
   ${_bridge}/menu_model.cpp
   ${_bridge}/menu_shortcut.cpp
-  ${_bridge}/tray_menu_functions.cpp)
+  ${_bridge}/tray_menu_functions.cpp
+  ${_bridge}/system_functions.cpp
+  ${_bridge}/shell_functions.cpp
+  ${_bridge}/themes_functions.cpp)
 target_link_libraries(kru_bridge_core
   PUBLIC kru_config
   PRIVATE kru_strings kru_settings kru_archive kru_platform_core kru_platform_files
           kru_platform_main_loop kru_platform_notice nlohmann_json::nlohmann_json
-          kru_platform_registry kru_platform_basics)
+          kru_platform_registry kru_platform_basics kru_system kru_styles
+          kru_platform_desktop)
 
 set(KRU_GROUP_DECLARATIONS "")
 set(KRU_GROUP_LIST "")

@@ -11,6 +11,7 @@
 #include "platform/ui/message_dialog.h"
 #include "platform/ui/styles.h"
 #include "shared/strings/text_utils.h"
+#include "shared/strings/utf8_path.h"
 #include "shared/styles/style_palettes.h"
 
 namespace kru {
@@ -63,7 +64,7 @@ bool TStylesUtils::TrySetStyle(const std::string& themeName, bool showError) {
         // Titled like the application's other errors before it has a window: its file name.
         std::error_code ignored;
         const std::string program =
-            std::filesystem::path(OwnExecutablePath(ignored)).filename().string();
+            Utf8FromPath(PathFromUtf8(OwnExecutablePath(ignored)).filename());
         ShowCustomMessageDialog(text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, {}, program);
       }
       return false;

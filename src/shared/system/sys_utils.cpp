@@ -7,25 +7,19 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/engine/loader_client.h"
 #include "platform/system/file_manager.h"
 #include "platform/system/folder_tree.h"
-#include "platform/system/main_loop.h"
 #include "platform/system/network_adapters.h"
 #include "platform/system/process.h"
 #include "platform/system/session_manager.h"
 #include "platform/system/shell_command.h"
 #include "platform/system/user_folders.h"
 #include "platform/system/window_list.h"
-#include "platform/ui/application.h"
+#include "shared/strings/utf8_path.h"
 
 namespace kru {
 
 namespace {
-
-// pkexec's own codes for a refused or dismissed authentication.
-constexpr long long kPkexecNotAuthorized = 126;
-constexpr long long kPkexecCannotAuthenticate = 127;
 
 thread_local std::string LastError;
 
@@ -52,7 +46,7 @@ std::string ErrorText(int error) {
 
 bool Exists(const std::string& path) {
   std::error_code error;
-  return std::filesystem::exists(path, error);
+  return std::filesystem::exists(PathFromUtf8(path), error);
 }
 
 constexpr std::uint32_t kEwxShutdown = 0x1;
@@ -179,27 +173,6 @@ void TSysUtils::GetMacAddresses(std::vector<std::string>& List, const std::strin
                                                                  : 'U';
     List.push_back(FormatMacAddress(prefix, address));
   }
-}
-
-std::uint32_t TSysUtils::ShellExecAsAdminAndWait(TNativeWindow /*AHandle*/,
-                                                 const std::string& FilePath,
-                                                 const std::string& Params) {
-  std::vector<std::string> argv;
-  if (FilePath.empty() || !ParseParameters(Params, argv)) return 0;
-  argv.insert(argv.begin(), {"pkexec", FilePath});
-  const long long code = RunAndWait(
-      argv, [] { RunMainLoopOnce(); }, [] { return Application.Terminated(); }, kStillActive);
-  if (code < 0 || code == kPkexecNotAuthorized || code == kPkexecCannotAuthenticate) return 0;
-  return static_cast<std::uint32_t>(code);
-}
-
-bool TSysUtils::CheckEdgeIsInstalled(const std::string& EdgeLoaderDllPath) {
-  // A missing file does not load either.
-  const engine::LoaderClient* loader = engine::LoaderClient::Load(EdgeLoaderDllPath);
-  if (!loader) return false;
-  std::string version;
-  loader->GetAvailableCoreWebView2BrowserVersionString({}, &version);
-  return !version.empty();
 }
 
 bool TSysUtils::DeleteDirectory(const std::string& DirPath) {

@@ -69,7 +69,8 @@ class TSysUtils {
   // The error text without trailing blanks, control characters and periods.
   static std::string TrimErrorText(std::string Text);
 
-  // Operations the runtime itself does not call (sys_utils_extra.cpp).
+  // Operations the runtime itself does not call (sys_utils_extra.cpp; RestartApplication,
+  // ShellExecAsAdminAndWait and CheckEdgeIsInstalled in sys_utils_app.cpp).
   // The folders programs and desktop entries are installed to: /usr/ and
   // /usr/share/applications/.
   static std::string GetProgramFilesDirPath();

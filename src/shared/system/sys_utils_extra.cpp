@@ -13,12 +13,11 @@
 #include <system_error>
 
 #include "platform/system/host_identity.h"
-#include "platform/system/own_process.h"
 #include "platform/system/process.h"
 #include "platform/system/shell_command.h"
 #include "platform/system/system_folders.h"
-#include "platform/ui/application.h"
 #include "shared/strings/simple_pattern.h"
+#include "shared/strings/utf8_path.h"
 #include "shared/system/sys_utils.h"
 
 namespace kru {
@@ -76,14 +75,15 @@ void TSysUtils::GetDirectoryFiles(const std::string& RootDir, bool IncludeDirs,
                                   std::vector<std::string>& FileList, const std::string& FileMask) {
   FileList.clear();
   std::error_code error;
-  if (!fs::is_directory(RootDir, error)) return;
+  const fs::path root = PathFromUtf8(RootDir);
+  if (!fs::is_directory(root, error)) return;
   std::vector<std::string> dirs;
   std::vector<std::string> files;
-  for (const auto& entry : fs::directory_iterator(RootDir, error)) {
-    const std::string name = entry.path().filename().string();
+  for (const auto& entry : fs::directory_iterator(root, error)) {
+    const std::string name = Utf8FromPath(entry.path().filename());
     if (!MatchesMask(FileMask, name)) continue;
     std::error_code ignored;
-    (entry.is_directory(ignored) ? dirs : files).push_back(entry.path().string());
+    (entry.is_directory(ignored) ? dirs : files).push_back(Utf8FromPath(entry.path()));
   }
   std::sort(dirs.begin(), dirs.end());
   std::sort(files.begin(), files.end());
@@ -104,18 +104,20 @@ std::int64_t TSysUtils::GetSizeOfDir(const std::string& DirPath, bool IncludeSub
 
 std::int64_t TSysUtils::GetSizeOfFile(const std::string& FilePath) {
   std::error_code error;
-  const fs::file_status status = fs::status(FilePath, error);
+  const fs::path path = PathFromUtf8(FilePath);
+  const fs::file_status status = fs::status(path, error);
   if (error || !fs::exists(status)) return -1;
   if (fs::is_directory(status)) return 0;
-  const auto size = fs::file_size(FilePath, error);
+  const auto size = fs::file_size(path, error);
   return error ? -1 : static_cast<std::int64_t>(size);
 }
 
 std::int64_t TSysUtils::GetSubdirectoriesCount(const std::string& DirPath) {
   std::error_code error;
-  if (!fs::is_directory(DirPath, error)) return 0;
+  const fs::path dir = PathFromUtf8(DirPath);
+  if (!fs::is_directory(dir, error)) return 0;
   std::int64_t count = 0;
-  for (const auto& entry : fs::directory_iterator(DirPath, error)) {
+  for (const auto& entry : fs::directory_iterator(dir, error)) {
     std::error_code ignored;
     if (entry.is_directory(ignored)) ++count;
   }
@@ -123,24 +125,26 @@ std::int64_t TSysUtils::GetSubdirectoriesCount(const std::string& DirPath) {
 }
 
 std::string TSysUtils::GetParentDirPath(const std::string& Path) {
-  const fs::path full = fs::absolute(fs::path(Path)).lexically_normal();
+  const fs::path full = fs::absolute(PathFromUtf8(Path)).lexically_normal();
   fs::path parent = (full / "..").lexically_normal();
-  return WithDelimiter(parent.string());
+  return WithDelimiter(Utf8FromPath(parent));
 }
 
 std::string TSysUtils::ExpandFileNameRelBaseDir(const std::string& FileName,
                                                 const std::string& BaseDir) {
-  const fs::path name(FileName);
-  const fs::path joined = name.is_relative() ? fs::path(WithDelimiter(BaseDir)) / name : name;
-  std::string result = joined.lexically_normal().string();
-  return result.empty() ? joined.string() : result;
+  const fs::path name = PathFromUtf8(FileName);
+  const fs::path joined = name.is_relative() ? PathFromUtf8(WithDelimiter(BaseDir)) / name : name;
+  std::string result = Utf8FromPath(joined.lexically_normal());
+  return result.empty() ? Utf8FromPath(joined) : result;
 }
 
 bool TSysUtils::CopyDirectory(const std::string& FromDirPath, const std::string& ToDirPath) {
   std::error_code error;
-  if (!fs::is_directory(FromDirPath, error)) return false;
-  fs::create_directories(ToDirPath, error);
-  fs::copy(FromDirPath, ToDirPath,
+  const fs::path from = PathFromUtf8(FromDirPath);
+  const fs::path to = PathFromUtf8(ToDirPath);
+  if (!fs::is_directory(from, error)) return false;
+  fs::create_directories(to, error);
+  fs::copy(from, to,
            fs::copy_options::recursive | fs::copy_options::overwrite_existing |
                fs::copy_options::copy_symlinks,
            error);
@@ -149,17 +153,18 @@ bool TSysUtils::CopyDirectory(const std::string& FromDirPath, const std::string&
 
 bool TSysUtils::CopyFile(const std::string& FromPath, const std::string& ToPath) {
   std::error_code error;
-  if (!fs::is_regular_file(FromPath, error)) return false;
-  fs::path target(ToPath);
-  if (fs::is_directory(target, error)) target /= fs::path(FromPath).filename();
-  return fs::copy_file(FromPath, target, fs::copy_options::overwrite_existing, error) && !error;
+  const fs::path from = PathFromUtf8(FromPath);
+  if (!fs::is_regular_file(from, error)) return false;
+  fs::path target = PathFromUtf8(ToPath);
+  if (fs::is_directory(target, error)) target /= from.filename();
+  return fs::copy_file(from, target, fs::copy_options::overwrite_existing, error) && !error;
 }
 
 bool TSysUtils::FilesHaveSameDateTime(const std::string& File1Path, const std::string& File2Path) {
   std::error_code error1;
   std::error_code error2;
-  const auto time1 = fs::last_write_time(File1Path, error1);
-  const auto time2 = fs::last_write_time(File2Path, error2);
+  const auto time1 = fs::last_write_time(PathFromUtf8(File1Path), error1);
+  const auto time2 = fs::last_write_time(PathFromUtf8(File2Path), error2);
   if (error1 || error2) return false;
   const auto difference = time1 > time2 ? time1 - time2 : time2 - time1;
   return difference < std::chrono::milliseconds(1);
@@ -168,13 +173,13 @@ bool TSysUtils::FilesHaveSameDateTime(const std::string& File1Path, const std::s
 void TSysUtils::RemoveUTFBoomFromFile(const std::string& FilePath) {
   std::string content;
   {
-    std::ifstream in(FilePath, std::ios::binary);
+    std::ifstream in(PathFromUtf8(FilePath), std::ios::binary);
     if (!in) throw std::runtime_error("Cannot open the file " + FilePath);
     content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   if (content.size() < 3) throw std::runtime_error("The file " + FilePath + " is too short");
   if (content.compare(0, 3, "\xEF\xBB\xBF") != 0) return;
-  std::ofstream out(FilePath, std::ios::binary | std::ios::trunc);
+  std::ofstream out(PathFromUtf8(FilePath), std::ios::binary | std::ios::trunc);
   if (!out) throw std::runtime_error("Cannot write the file " + FilePath);
   out.write(content.data() + 3, static_cast<std::streamsize>(content.size() - 3));
 }
@@ -206,14 +211,8 @@ void TSysUtils::ExecCmd(const std::string& CMD, bool Wait) {
 
 std::string TSysUtils::GetLnkFilePath(const std::string& LnkFilePath) {
   std::error_code error;
-  const fs::path target = fs::read_symlink(LnkFilePath, error);
-  return error ? std::string() : target.string();
-}
-
-void TSysUtils::RestartApplication() {
-  const std::string self = OwnExecutablePath();
-  if (!self.empty()) SpawnDetached({self});
-  Application.Terminate();
+  const fs::path target = fs::read_symlink(PathFromUtf8(LnkFilePath), error);
+  return error ? std::string() : Utf8FromPath(target);
 }
 
 }  // namespace kru

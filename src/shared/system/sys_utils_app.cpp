@@ -1,0 +1,52 @@
+// The operations of TSysUtils that need the application and the browser engine's loader:
+// running a program as administrator while the main loop goes on, restarting, and checking
+// for the engine. Not in the Windows build until it has those layers.
+
+#include <string>
+#include <vector>
+
+#include "platform/engine/loader_client.h"
+#include "platform/system/main_loop.h"
+#include "platform/system/own_process.h"
+#include "platform/system/process.h"
+#include "platform/ui/application.h"
+#include "shared/system/sys_utils.h"
+
+namespace kru {
+
+namespace {
+
+// pkexec's own codes for a refused or dismissed authentication.
+constexpr long long kPkexecNotAuthorized = 126;
+constexpr long long kPkexecCannotAuthenticate = 127;
+
+}  // namespace
+
+std::uint32_t TSysUtils::ShellExecAsAdminAndWait(TNativeWindow /*AHandle*/,
+                                                 const std::string& FilePath,
+                                                 const std::string& Params) {
+  std::vector<std::string> argv;
+  if (FilePath.empty() || !ParseParameters(Params, argv)) return 0;
+  argv.insert(argv.begin(), {"pkexec", FilePath});
+  const long long code = RunAndWait(
+      argv, [] { RunMainLoopOnce(); }, [] { return Application.Terminated(); }, kStillActive);
+  if (code < 0 || code == kPkexecNotAuthorized || code == kPkexecCannotAuthenticate) return 0;
+  return static_cast<std::uint32_t>(code);
+}
+
+bool TSysUtils::CheckEdgeIsInstalled(const std::string& EdgeLoaderDllPath) {
+  // A missing file does not load either.
+  const engine::LoaderClient* loader = engine::LoaderClient::Load(EdgeLoaderDllPath);
+  if (!loader) return false;
+  std::string version;
+  loader->GetAvailableCoreWebView2BrowserVersionString({}, &version);
+  return !version.empty();
+}
+
+void TSysUtils::RestartApplication() {
+  const std::string self = OwnExecutablePath();
+  if (!self.empty()) SpawnDetached({self});
+  Application.Terminate();
+}
+
+}  // namespace kru
