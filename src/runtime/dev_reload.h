@@ -24,7 +24,8 @@ class TDevReload {
   static constexpr unsigned kSettleMs = 120;
 
   // `reload` gets the changed paths of the burst, relative to the project folder, in the
-  // order they first changed.
+  // order they first changed (what was written into a new folder before its watch began, in
+  // the order the folder lists it).
   TDevReload(std::string projectDir, std::string dirName, std::string indexHtml,
              std::function<void(const std::vector<std::string>&)> reload,
              unsigned settleMs = kSettleMs);

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -299,7 +300,14 @@ TEST_F(DevReloadSteps, OneReloadPerBurstNamingRealFilesOnly) {
   });
   ASSERT_EQ(reloads.size(), 1u);
   EXPECT_EQ(reloads[0].front(), "dist/index.html");
-  EXPECT_EQ(reloads[0].back(), "dist/assets/chunk3.js") << ::testing::PrintToString(reloads[0]);
+  // Files written into the new folder before its watch began are found by listing it, in the
+  // folder's order: under load that can be all four.
+  std::vector<std::string> names = reloads[0];
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"dist/assets", "dist/assets/chunk0.js",
+                                             "dist/assets/chunk1.js", "dist/assets/chunk2.js",
+                                             "dist/assets/chunk3.js", "dist/index.html"}))
+      << ::testing::PrintToString(reloads[0]);
 
   reloads = After([&] { WriteAll(project_ / "kru.ini", "[App]\nName=x\n"); });
   ASSERT_EQ(reloads.size(), 1u);
