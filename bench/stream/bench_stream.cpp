@@ -31,8 +31,8 @@ constexpr std::size_t kEntrySize = 200u * 1024 * 1024;
 constexpr long kGrowthGoalKiB = 64 * 1024;
 constexpr double kReplyGoalMs = 50;
 
-constexpr const char* kPage = R"HTML(<!doctype html><html><body><script>
-async function drain(url) {
+// Reads a fetched body to its end; both pages' DRAIN.
+constexpr const char* kDrain = R"JS(async function drain(url) {
   const reader = (await fetch(url)).body.getReader();
   let total = 0;
   for (;;) {
@@ -41,7 +41,10 @@ async function drain(url) {
     total += value.length;
   }
 }
-async function phase(n) {
+)JS";
+
+constexpr const char* kPage = R"HTML(<!doctype html><html><body><script>
+DRAINasync function phase(n) {
   const replies = [];
   let stop = false;
   const pinger = (async () => {
@@ -80,16 +83,7 @@ async function phase(n) {
 
 // The bare program's page: the same fetches of a file beside it, through file://.
 constexpr const char* kBarePage = R"HTML(<!doctype html><html><body><script>
-async function drain(url) {
-  const reader = (await fetch(url)).body.getReader();
-  let total = 0;
-  for (;;) {
-    const { done, value } = await reader.read();
-    if (done) return total;
-    total += value.length;
-  }
-}
-async function phase(n) {
+DRAINasync function phase(n) {
   const t0 = performance.now();
   const totals = await Promise.all(Array.from({ length: n }, () => drain('big.bin')));
   return [performance.now() - t0, totals.every((t) => t === SIZE)];
@@ -128,6 +122,7 @@ TBareFetches BareFileFetches(const std::vector<std::uint8_t>& bytes) {
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
     std::string page = kBarePage;
+    page.replace(page.find("DRAIN"), 5, kDrain);
     page.replace(page.find("SIZE"), 4, std::to_string(bytes.size()));
     std::ofstream(dir / "index.html", std::ios::binary) << page;
   }
@@ -171,6 +166,7 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 131 >> 7);
   {
     std::string page = kPage;
+    page.replace(page.find("DRAIN"), 5, kDrain);
     page.replace(page.find("SIZE"), 4, std::to_string(kEntrySize));
     kru::TZipWriter writer(zipPath, "pw");
     writer.AddBytes("app/index.html", page);

@@ -18,12 +18,4 @@ bool FillRandomBytes(void* buffer, std::size_t size) {
   return true;
 }
 
-std::string RandomFileNamePart(std::size_t length) {
-  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::string bytes(length, '\0');
-  FillRandomBytes(bytes.data(), bytes.size());
-  for (char& c : bytes) c = kChars[static_cast<unsigned char>(c) % (sizeof kChars - 1)];
-  return bytes;
-}
-
 }  // namespace kru
