@@ -123,18 +123,6 @@ std::optional<TFileInfo> FileInfoOf(std::FILE* file) {
   return InfoOfHandle(HandleOf(::_fileno(file)));
 }
 
-bool ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>& content) {
-  TNativeFile file(path, TNativeFile::TMode::Read);
-  if (!file.IsOpen()) return false;
-  std::uint8_t buffer[65536];
-  for (;;) {
-    const std::int64_t n = file.Read(buffer, sizeof buffer);
-    if (n == 0) return true;
-    if (n < 0) return false;
-    content.insert(content.end(), buffer, buffer + n);
-  }
-}
-
 TNativeFile::TNativeFile(const std::filesystem::path& path, TMode mode)
     : fd_(OpenDescriptor(path, mode)) {}
 
