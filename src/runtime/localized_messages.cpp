@@ -1,7 +1,8 @@
 #include "runtime/localized_messages.h"
 
-#include <cstdlib>
 #include <stdexcept>
+
+#include "platform/system/user_locale.h"
 
 namespace kru {
 
@@ -97,22 +98,7 @@ const std::array<TMessageTable, kLanguageTableCount> LanguageMessages = {{
 }};
 
 std::string GetUserLanguageCode() {
-  const char* locale = nullptr;
-  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') {
-      locale = value;
-      break;
-    }
-  }
-  if (locale == nullptr) return "en";
-  // language[_territory][.codeset][@modifier]
-  std::string code;
-  for (const char* p = locale; *p != '\0' && *p != '_' && *p != '.' && *p != '@'; ++p) {
-    code.push_back(*p >= 'A' && *p <= 'Z' ? static_cast<char>(*p - 'A' + 'a') : *p);
-  }
-  if (code.empty() || code == "c" || code == "posix") return "en";
-  return code;
+  return UserLanguageCode();
 }
 
 std::string GetLocalizedMessage(int index) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/system/instance_requests.h"
+#include "platform/system/own_process.h"
 #include "platform/system/single_instance.h"
 #include "platform/ui/application.h"
 #include "platform/ui/message_dialog.h"
@@ -83,6 +84,14 @@ int Run(int argc, char** argv) {
 // Every way out ends with exit code 0; an unexpected failure is reported in a dialog first.
 int main(int argc, char** argv) {
   try {
+#ifdef _WIN32
+    // The C runtime's argv is in the ANSI code page; the system's own words are UTF-8.
+    std::vector<std::string> words = kru::OwnCommandLine();
+    std::vector<char*> utf8;
+    for (std::string& word : words) utf8.push_back(word.data());
+    utf8.push_back(nullptr);
+    if (!words.empty()) return Run(static_cast<int>(words.size()), utf8.data());
+#endif
     return Run(argc, argv);
   } catch (const std::exception& e) {
     kru::ShowCustomMessageDialog(e.what(), kru::TMsgDlgType::mtError, {kru::TMsgDlgBtn::mbOK}, {},

@@ -195,7 +195,6 @@ int Pack(const TPackOptions& o) {
   const fs::path self = SelfDir();
   const fs::path runtime = o.Runtime.value_or(ShippedFile(self, "KestruneRuntime"));
   const bool loaderGiven = o.Loader.has_value();
-  const fs::path loader = o.Loader.value_or(ShippedFile(self, "libkru_webview2_loader.so"));
 
   // The runtime must be a bare image: whatever follows it would become the
   // first bytes of the archive.
@@ -238,6 +237,11 @@ int Pack(const TPackOptions& o) {
     throw EFail("The application folder \"" + appDir.string() + "\" named by DirName is missing.");
   }
   const bool windowsRuntime = IsWindowsExecutable(runtime);
+  // A Windows runtime takes the engine's loader DLL found beside it, never this system's
+  // library: without one the application offers to install the engine when it starts.
+  const fs::path loader =
+      o.Loader.value_or(windowsRuntime ? runtime.parent_path() / "WebView2LoaderWin64.dll"
+                                       : ShippedFile(self, "libkru_webview2_loader.so"));
   const std::string appIcon = windowsRuntime ? std::string() : AppIconForArchive(o.Resources);
   if (!o.PlainPassword) {
     bool changed = false;

@@ -2,6 +2,8 @@
 
 #include <gio/gio.h>
 
+#include <map>
+
 namespace kru {
 namespace {
 
@@ -17,18 +19,43 @@ void Release(GFileMonitor* monitor, void* owner) {
 
 }  // namespace
 
+class TFolderWatch::TImpl {
+ public:
+  TImpl(const std::string& root, bool recursive, std::function<void(const std::string&)> onChange)
+      : FOnChange(std::move(onChange)), FRoot(root), FRecursive(recursive) {}
+  ~TImpl();
+  // Watch and Report return false when `onChange` destroyed the watch meanwhile.
+  bool Watch(const std::string& folder, bool reportContents);
+
+ private:
+  void Forget(const std::string& folder);
+  bool Report(GFile* file, bool arrived);
+  // Calls `onChange`; false when it destroyed the watch.
+  bool Tell(const std::string& path);
+  static void OnChanged(GFileMonitor*, GFile* file, GFile* other, int event, void* self);
+
+  std::function<void(const std::string&)> FOnChange;
+  std::string FRoot;
+  bool FRecursive;
+  std::map<std::string, GFileMonitor*> FMonitors;
+  // Cleared by the destructor, so that a report knows when its callback ended the watch.
+  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+};
+
 TFolderWatch::TFolderWatch(const std::string& root, bool recursive,
                            std::function<void(const std::string&)> onChange)
-    : FOnChange(std::move(onChange)), FRoot(root), FRecursive(recursive) {
-  Watch(root, false);
+    : FImpl(std::make_unique<TImpl>(root, recursive, std::move(onChange))) {
+  FImpl->Watch(root, false);
 }
 
-TFolderWatch::~TFolderWatch() {
+TFolderWatch::~TFolderWatch() = default;
+
+TFolderWatch::TImpl::~TImpl() {
   *FAlive = false;
   for (auto& [folder, monitor] : FMonitors) Release(monitor, this);
 }
 
-bool TFolderWatch::Tell(const std::string& path) {
+bool TFolderWatch::TImpl::Tell(const std::string& path) {
   if (!FOnChange) return true;
   const std::shared_ptr<bool> alive = FAlive;
   // A copy: the callback may destroy this watch, and with it FOnChange, while it runs.
@@ -37,14 +64,14 @@ bool TFolderWatch::Tell(const std::string& path) {
   return *alive;
 }
 
-bool TFolderWatch::Watch(const std::string& folder, bool reportContents) {
+bool TFolderWatch::TImpl::Watch(const std::string& folder, bool reportContents) {
   if (FMonitors.count(folder) != 0) return true;
   GFile* file = g_file_new_for_path(folder.c_str());
   GFileMonitor* monitor =
       g_file_monitor_directory(file, G_FILE_MONITOR_WATCH_MOVES, nullptr, nullptr);
   if (monitor != nullptr) {
     g_file_monitor_set_rate_limit(monitor, 50);
-    g_signal_connect(monitor, "changed", G_CALLBACK(&TFolderWatch::OnChanged), this);
+    g_signal_connect(monitor, "changed", G_CALLBACK(&TFolderWatch::TImpl::OnChanged), this);
     FMonitors[folder] = monitor;
   }
   if (!FRecursive) {
@@ -71,7 +98,7 @@ bool TFolderWatch::Watch(const std::string& folder, bool reportContents) {
   return alive;
 }
 
-void TFolderWatch::Forget(const std::string& folder) {
+void TFolderWatch::TImpl::Forget(const std::string& folder) {
   if (folder == FRoot) return;
   for (auto it = FMonitors.begin(); it != FMonitors.end();) {
     if (it->first == folder || it->first.rfind(folder + "/", 0) == 0) {
@@ -83,8 +110,9 @@ void TFolderWatch::Forget(const std::string& folder) {
   }
 }
 
-void TFolderWatch::OnChanged(GFileMonitor*, GFile* file, GFile* other, int event, void* self) {
-  auto* watch = static_cast<TFolderWatch*>(self);
+void TFolderWatch::TImpl::OnChanged(GFileMonitor*, GFile* file, GFile* other, int event,
+                                    void* self) {
+  auto* watch = static_cast<TImpl*>(self);
   switch (event) {
     case G_FILE_MONITOR_EVENT_CHANGED:
     case G_FILE_MONITOR_EVENT_CHANGES_DONE_HINT:
@@ -104,7 +132,7 @@ void TFolderWatch::OnChanged(GFileMonitor*, GFile* file, GFile* other, int event
   }
 }
 
-bool TFolderWatch::Report(GFile* file, bool arrived) {
+bool TFolderWatch::TImpl::Report(GFile* file, bool arrived) {
   char* path = g_file_get_path(file);
   if (path == nullptr) return true;
   const std::string changed = path;

@@ -3,12 +3,8 @@
 // aside), and reports each change as it comes.
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
-
-typedef struct _GFileMonitor GFileMonitor;
-typedef struct _GFile GFile;
 
 namespace kru {
 
@@ -27,20 +23,8 @@ class TFolderWatch {
   TFolderWatch& operator=(const TFolderWatch&) = delete;
 
  private:
-  // Watch and Report return false when `onChange` destroyed the watch meanwhile.
-  bool Watch(const std::string& folder, bool reportContents);
-  void Forget(const std::string& folder);
-  bool Report(GFile* file, bool arrived);
-  // Calls `onChange`; false when it destroyed the watch.
-  bool Tell(const std::string& path);
-  static void OnChanged(GFileMonitor*, GFile* file, GFile* other, int event, void* self);
-
-  std::function<void(const std::string&)> FOnChange;
-  std::string FRoot;
-  bool FRecursive;
-  std::map<std::string, GFileMonitor*> FMonitors;
-  // Cleared by the destructor, so that a report knows when its callback ended the watch.
-  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+  class TImpl;  // the platform's watches
+  std::unique_ptr<TImpl> FImpl;
 };
 
 }  // namespace kru

@@ -10,38 +10,19 @@
 #include <iterator>
 #include <memory>
 
+#include "platform/system/instance_request_text.h"
 #include "platform/system/single_instance.h"
 
 namespace kru {
 
 namespace {
 
-// A request is "present", a line break, the start-up notification id and a line break; the
-// answer "ok" says it was taken. Since the command line travels too, "args", a line break,
-// the working folder and each argument follow, each ended by a zero byte; a runtime that
-// reads only the first two lines still brings its window forward.
-constexpr std::string_view kPresent = "present";
-constexpr std::string_view kArguments = "args\n";
-constexpr std::string_view kTaken = "ok";
-// Room for the command line and the lines before it.
-constexpr std::size_t kMaxRequest = kMaxInstanceCommandLine + 1024;
 constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr int kTimeoutSeconds = 5;
 
 std::function<void(const TInstanceRequest&)>& RequestHandler() {
   static std::function<void(const TInstanceRequest&)> handler;
   return handler;
-}
-
-// The id travels to another process's window manager request; keep it to what the
-// start-up notification protocol writes.
-std::string CleanStartupId(std::string_view text) {
-  std::string id;
-  for (char c : text) {
-    if (c <= ' ' || c > '~') break;
-    id += c;
-  }
-  return id.size() <= 256 ? id : std::string();
 }
 
 struct TIncoming {
@@ -53,39 +34,13 @@ struct TIncoming {
 
 void ReadMore(std::unique_ptr<TIncoming> in);
 
-// The working folder and arguments after the two lines; an incomplete list is no list.
-void ReadCommandLine(std::string_view rest, TInstanceRequest& request) {
-  if (rest.substr(0, kArguments.size()) != kArguments) return;
-  rest.remove_prefix(kArguments.size());
-  std::vector<std::string> fields;
-  while (!rest.empty()) {
-    const std::size_t end = rest.find('\0');
-    if (end == std::string_view::npos) return;
-    fields.emplace_back(rest.substr(0, end));
-    rest.remove_prefix(end + 1);
-  }
-  if (fields.empty()) return;
-  request.HasCommandLine = true;
-  request.WorkingDir = std::move(fields.front());
-  request.Arguments.assign(std::make_move_iterator(fields.begin() + 1),
-                           std::make_move_iterator(fields.end()));
-}
-
 void Answer(TIncoming& in, bool complete) {
-  const std::string_view text(in.Request);
-  const std::size_t lineEnd = text.find('\n');
-  if (text.substr(0, lineEnd) != kPresent) return;
   TInstanceRequest request;
-  if (lineEnd != std::string_view::npos) {
-    const std::string_view rest = text.substr(lineEnd + 1);
-    request.StartupId = CleanStartupId(rest);
-    const std::size_t idEnd = rest.find('\n');
-    if (complete && idEnd != std::string_view::npos)
-      ReadCommandLine(rest.substr(idEnd + 1), request);
-  }
+  if (!ParseInstanceRequest(in.Request, complete, request)) return;
   GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(in.Connection));
   // A few bytes into an empty local socket: this does not wait.
-  g_output_stream_write_all(out, kTaken.data(), kTaken.size(), nullptr, nullptr, nullptr);
+  g_output_stream_write_all(out, kInstanceRequestTaken.data(), kInstanceRequestTaken.size(),
+                            nullptr, nullptr, nullptr);
   g_io_stream_close(G_IO_STREAM(in.Connection), nullptr, nullptr);
   if (RequestHandler()) RequestHandler()(request);
 }
@@ -97,7 +52,7 @@ void OnRead(GObject* source, GAsyncResult* result, gpointer data) {
   in->Request.append(in->Chunk.data(), static_cast<std::size_t>(n));
   // The asker closes its side once the request is written. A longer request than any asker
   // sends still brings the window, without its command line.
-  if (n == 0 || in->Request.size() >= kMaxRequest) {
+  if (n == 0 || in->Request.size() >= kMaxInstanceRequest) {
     Answer(*in, n == 0);
     return;
   }
@@ -107,7 +62,7 @@ void OnRead(GObject* source, GAsyncResult* result, gpointer data) {
 void ReadMore(std::unique_ptr<TIncoming> in) {
   GInputStream* stream = g_io_stream_get_input_stream(G_IO_STREAM(in->Connection));
   char* at = in->Chunk.data();
-  const std::size_t room = std::min(in->Chunk.size(), kMaxRequest - in->Request.size());
+  const std::size_t room = std::min(in->Chunk.size(), kMaxInstanceRequest - in->Request.size());
   g_input_stream_read_async(stream, at, room, G_PRIORITY_DEFAULT, nullptr, OnRead, in.release());
 }
 
@@ -172,22 +127,10 @@ bool ListenForInstanceRequests(const std::string& id,
 bool AskRunningInstanceToPresent(const std::string& id, const std::vector<std::string>& arguments) {
   const std::string path = InstanceRequestSocketPath(id);
   if (path.size() >= 108) return false;
-  std::string request(kPresent);
-  request += '\n';
-  request += CleanStartupId(g_getenv("DESKTOP_STARTUP_ID") ? g_getenv("DESKTOP_STARTUP_ID") : "");
-  request += '\n';
   gchar* workingDir = g_get_current_dir();
-  std::string commandLine = std::string(workingDir) + '\0';
+  const std::string request = InstanceRequestText(
+      g_getenv("DESKTOP_STARTUP_ID") ? g_getenv("DESKTOP_STARTUP_ID") : "", workingDir, arguments);
   g_free(workingDir);
-  for (const std::string& argument : arguments) {
-    // An argument cannot hold a zero byte; one that seems to would split in two.
-    commandLine += argument.substr(0, argument.find('\0'));
-    commandLine += '\0';
-  }
-  if (commandLine.size() <= kMaxInstanceCommandLine) {
-    request += kArguments;
-    request += commandLine;
-  }
 
   GSocketClient* client = g_socket_client_new();
   g_socket_client_set_timeout(client, kTimeoutSeconds);
@@ -205,7 +148,7 @@ bool AskRunningInstanceToPresent(const std::string& id, const std::vector<std::s
     gsize length = 0;
     GInputStream* in = g_io_stream_get_input_stream(G_IO_STREAM(connection));
     g_input_stream_read_all(in, answer.data(), answer.size(), &length, nullptr, nullptr);
-    taken = std::string_view(answer.data(), length) == kTaken;
+    taken = std::string_view(answer.data(), length) == kInstanceRequestTaken;
   }
   g_object_unref(connection);
   return taken;

@@ -76,18 +76,6 @@ std::vector<unsigned> LoopbackListenerOwners(std::uint16_t port) {
   return owners;
 }
 
-bool IsLoopbackHost(const std::string& host) {
-  std::string lower;
-  for (const char c : host) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  if (lower == "localhost" || lower == "localhost.") return true;
-  in_addr v4{};
-  if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
-  in6_addr v6{};
-  if (inet_pton(AF_INET6, host.c_str(), &v6) == 1)
-    return IN6_IS_ADDR_LOOPBACK(&v6) || (IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127);
-  return false;
-}
-
 unsigned OwnUserId() {
   return static_cast<unsigned>(getuid());
 }

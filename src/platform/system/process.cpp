@@ -137,4 +137,16 @@ long long RunAndWait(const std::vector<std::string>& argv, const std::function<v
   return -1;
 }
 
+// Through pkexec, which asks for the password; 126 and 127 are its own codes for a refused or
+// dismissed authentication.
+long long RunElevatedAndWait(const std::string& path, const std::string& params,
+                             const std::function<void()>& iterate,
+                             const std::function<bool()>& stop, long long stillActive) {
+  std::vector<std::string> argv;
+  if (path.empty() || !ParseParameters(params, argv)) return -1;
+  argv.insert(argv.begin(), {"pkexec", path});
+  const long long code = RunAndWait(argv, iterate, stop, stillActive);
+  return code == 126 || code == 127 ? -1 : code;
+}
+
 }  // namespace kru

@@ -33,4 +33,11 @@ bool OpenWithDefaultHandler(const std::string& pathOrUrl, std::string* error = n
 long long RunAndWait(const std::vector<std::string>& argv, const std::function<void()>& iterate,
                      const std::function<bool()>& stop, long long stillActive);
 
+// Runs the program at `path` with the parameter text `params` as the administrator, once the
+// system has asked the user, and waits as RunAndWait does. Returns -1 when it cannot be
+// started or the user refused or dismissed the request.
+long long RunElevatedAndWait(const std::string& path, const std::string& params,
+                             const std::function<void()>& iterate,
+                             const std::function<bool()>& stop, long long stillActive);
+
 }  // namespace kru

@@ -3,6 +3,8 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <cstdlib>
+
 namespace kru {
 
 std::string UserDecimalSeparator() {
@@ -14,6 +16,25 @@ std::string UserDecimalSeparator() {
     freelocale(user);
   }
   return separator;
+}
+
+// From the environment, as gettext reads it: language[_territory][.codeset][@modifier].
+std::string UserLanguageCode() {
+  const char* locale = nullptr;
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') {
+      locale = value;
+      break;
+    }
+  }
+  if (locale == nullptr) return "en";
+  std::string code;
+  for (const char* p = locale; *p != '\0' && *p != '_' && *p != '.' && *p != '@'; ++p) {
+    code.push_back(*p >= 'A' && *p <= 'Z' ? static_cast<char>(*p - 'A' + 'a') : *p);
+  }
+  if (code.empty() || code == "c" || code == "posix") return "en";
+  return code;
 }
 
 }  // namespace kru

@@ -9,4 +9,7 @@ namespace kru {
 // LC_ALL / LC_NUMERIC / LANG); "." when they cannot be read.
 std::string UserDecimalSeparator();
 
+// The code of the user's language, in lower case ("fr", "zh"); "en" when none is set.
+std::string UserLanguageCode();
+
 }  // namespace kru

@@ -14,23 +14,13 @@
 
 namespace kru {
 
-namespace {
-
-// pkexec's own codes for a refused or dismissed authentication.
-constexpr long long kPkexecNotAuthorized = 126;
-constexpr long long kPkexecCannotAuthenticate = 127;
-
-}  // namespace
-
 std::uint32_t TSysUtils::ShellExecAsAdminAndWait(TNativeWindow /*AHandle*/,
                                                  const std::string& FilePath,
                                                  const std::string& Params) {
-  std::vector<std::string> argv;
-  if (FilePath.empty() || !ParseParameters(Params, argv)) return 0;
-  argv.insert(argv.begin(), {"pkexec", FilePath});
-  const long long code = RunAndWait(
-      argv, [] { RunMainLoopOnce(); }, [] { return Application.Terminated(); }, kStillActive);
-  if (code < 0 || code == kPkexecNotAuthorized || code == kPkexecCannotAuthenticate) return 0;
+  const long long code = RunElevatedAndWait(
+      FilePath, Params, [] { RunMainLoopOnce(); }, [] { return Application.Terminated(); },
+      kStillActive);
+  if (code < 0) return 0;
   return static_cast<std::uint32_t>(code);
 }
 

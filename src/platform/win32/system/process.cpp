@@ -153,10 +153,11 @@ bool OpenWithDefaultHandler(const std::string& pathOrUrl, std::string* error) {
   return ::ShellExecuteExW(&info) || Failed(error, ::GetLastError());
 }
 
-long long RunAndWait(const std::vector<std::string>& argv, const std::function<void()>& iterate,
-                     const std::function<bool()>& stop, long long stillActive) {
-  const HANDLE process = Start(argv, nullptr);
-  if (process == nullptr) return -1;
+namespace {
+
+// Waits for `process` while `iterate` runs, and closes it.
+long long WaitIterating(HANDLE process, const std::function<void()>& iterate,
+                        const std::function<bool()>& stop, long long stillActive) {
   // A copy of the handle wakes the main loop when the program ends, so that `iterate` returns.
   HANDLE watched = nullptr;
   if (::DuplicateHandle(::GetCurrentProcess(), process, ::GetCurrentProcess(), &watched,
@@ -173,6 +174,34 @@ long long RunAndWait(const std::vector<std::string>& argv, const std::function<v
   const bool known = ::GetExitCodeProcess(process, &code);
   ::CloseHandle(process);
   return known ? static_cast<long long>(code) : -1;
+}
+
+}  // namespace
+
+long long RunAndWait(const std::vector<std::string>& argv, const std::function<void()>& iterate,
+                     const std::function<bool()>& stop, long long stillActive) {
+  const HANDLE process = Start(argv, nullptr);
+  if (process == nullptr) return -1;
+  return WaitIterating(process, iterate, stop, stillActive);
+}
+
+// The "runas" verb: the system asks the user (User Account Control) and starts the program
+// with the parameter text as its command line.
+long long RunElevatedAndWait(const std::string& path, const std::string& params,
+                             const std::function<void()>& iterate,
+                             const std::function<bool()>& stop, long long stillActive) {
+  if (path.empty()) return -1;
+  const std::wstring file = win32::Widen(path);
+  const std::wstring parameters = win32::Widen(params);
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+  info.lpVerb = L"runas";
+  info.lpFile = file.c_str();
+  info.lpParameters = parameters.empty() ? nullptr : parameters.c_str();
+  info.nShow = SW_SHOWNORMAL;
+  if (!::ShellExecuteExW(&info) || info.hProcess == nullptr) return -1;
+  return WaitIterating(info.hProcess, iterate, stop, stillActive);
 }
 
 }  // namespace kru
