@@ -6,12 +6,19 @@
 
 #include "platform/system/folder_watch.h"
 #include "platform/system/main_loop.h"
+#include "shared/strings/utf8_path.h"
 
 namespace kru {
 namespace {
 
 bool EndsWith(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// The path in UTF-8 with "/" between its names, on Windows too, as Below compares them.
+std::string NormalUtf8(const std::filesystem::path& path) {
+  const std::u8string text = path.lexically_normal().generic_u8string();
+  return std::string(reinterpret_cast<const char*>(text.data()), text.size());
 }
 
 // "a/b/c" below `root` as "b/c" when root is "a"; empty when it is not below.
@@ -33,8 +40,8 @@ bool IsEditorTempName(std::string_view name) {
 TDevReload::TDevReload(std::string projectDir, std::string dirName, std::string indexHtml,
                        std::function<void(const std::vector<std::string>&)> reload,
                        unsigned settleMs)
-    : FProject(std::filesystem::path(projectDir).lexically_normal().string()),
-      FAppDir((std::filesystem::path(FProject) / dirName).lexically_normal().string()),
+    : FProject(NormalUtf8(PathFromUtf8(projectDir))),
+      FAppDir(NormalUtf8(PathFromUtf8(FProject) / PathFromUtf8(dirName))),
       FAppTop(Below(FAppDir, FProject).substr(0, Below(FAppDir, FProject).find('/'))),
       FStartPage(FAppDir + "/" + indexHtml),
       FSettleMs(settleMs),
@@ -52,7 +59,7 @@ TDevReload::~TDevReload() {
 
 void TDevReload::WatchAppFolder() {
   FAppWatch.reset();
-  if (std::filesystem::is_directory(FAppDir))
+  if (std::filesystem::is_directory(PathFromUtf8(FAppDir)))
     FAppWatch = std::make_unique<TFolderWatch>(FAppDir, true,
                                                [this](const std::string& path) { Changed(path); });
 }
@@ -83,7 +90,7 @@ void TDevReload::Changed(const std::string& path) {
 void TDevReload::Settled() {
   // A build that emptied the folder has not written the start page yet: the next change
   // (its start page) brings the reload.
-  if (!std::filesystem::is_regular_file(FStartPage)) {
+  if (!std::filesystem::is_regular_file(PathFromUtf8(FStartPage))) {
     if (!FSaidWaiting)
       std::fprintf(stderr, "kestrune run: waiting for %s before reloading\n",
                    Below(FStartPage, FProject).c_str());

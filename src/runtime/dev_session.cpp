@@ -12,6 +12,7 @@
 #include "shared/bridge/browser_external_module.h"
 #include "shared/browser/browser_form.h"
 #include "shared/browser/console_relay.h"
+#include "shared/strings/utf8_path.h"
 
 namespace kru {
 
@@ -91,8 +92,8 @@ std::optional<TDevRun> DevRunFromEnvironment() {
   TDevRun run{Variable(kDevProjectVariable), Variable(kDevLoaderVariable),
               Variable(kDevUrlVariable), Variable(kDevTrustRemoteVariable) == "1"};
   std::error_code error;
-  if (run.ProjectDir.empty() || !std::filesystem::path(run.ProjectDir).is_absolute() ||
-      !std::filesystem::is_directory(run.ProjectDir, error))
+  if (run.ProjectDir.empty() || !PathFromUtf8(run.ProjectDir).is_absolute() ||
+      !std::filesystem::is_directory(PathFromUtf8(run.ProjectDir), error))
     return std::nullopt;
   return run;
 }

@@ -9,6 +9,7 @@
 #include "shared/browser/edge_ex.h"
 #include "shared/settings/mem_ini_file.h"
 #include "shared/strings/text_utils.h"
+#include "shared/strings/utf8_path.h"
 
 namespace kru {
 
@@ -20,12 +21,14 @@ TDownloadMode DownloadModeSetting(const TMemIniFile& settings) {
 }
 
 std::string FreeFileName(const std::string& folder, const std::string& suggested) {
-  const std::filesystem::path name(suggested);
-  const std::string stem = name.stem().string();
-  const std::string extension = name.extension().string();
+  const std::filesystem::path name = PathFromUtf8(suggested);
+  const std::string stem = Utf8FromPath(name.stem());
+  const std::string extension = Utf8FromPath(name.extension());
   std::error_code error;
   std::string candidate = folder + suggested;
-  for (int n = 1; std::filesystem::exists(std::filesystem::symlink_status(candidate, error)); ++n) {
+  for (int n = 1;
+       std::filesystem::exists(std::filesystem::symlink_status(PathFromUtf8(candidate), error));
+       ++n) {
     candidate = folder + stem + " (" + std::to_string(n) + ")" + extension;
   }
   return candidate;
@@ -48,7 +51,7 @@ void HandleDownloads(TCustomEdgeBrowser& browser, TNativeWindow owner, const std
     if (mode == TDownloadMode::Folder) {
       const std::string folder = UserDownloadsDirPath();
       std::error_code error;
-      std::filesystem::create_directories(folder, error);
+      std::filesystem::create_directories(PathFromUtf8(folder), error);
       download->put_ResultFilePath(FreeFileName(folder, suggested));
       return;
     }

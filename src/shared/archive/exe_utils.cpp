@@ -23,17 +23,18 @@ class TFd {
  public:
   TFd(const std::filesystem::path& path, TMode mode, const char* what) : FFile(path, mode) {
     if (!FFile.IsOpen()) {
-      throw EExeError(std::string("Cannot open ") + what + " \"" + path.string() +
+      throw EExeError(std::string("Cannot open ") + what + " \"" + Utf8FromPath(path) +
                       "\": " + SystemError());
     }
   }
   TNativeFile& Get() { return FFile; }
   void Close(const std::filesystem::path& path) {
-    if (!FFile.Close()) throw EExeError("Cannot write \"" + path.string() + "\": " + SystemError());
+    if (!FFile.Close())
+      throw EExeError("Cannot write \"" + Utf8FromPath(path) + "\": " + SystemError());
   }
   void SeekTo(std::int64_t offset, const std::filesystem::path& path) {
     if (!FFile.Seek(offset))
-      throw EExeError("Cannot read \"" + path.string() + "\": " + SystemError());
+      throw EExeError("Cannot read \"" + Utf8FromPath(path) + "\": " + SystemError());
   }
 
  private:
@@ -43,14 +44,14 @@ class TFd {
 std::size_t ReadSome(TNativeFile& file, std::uint8_t* buf, std::size_t n,
                      const std::filesystem::path& path) {
   const std::int64_t r = file.Read(buf, n);
-  if (r < 0) throw EExeError("Cannot read \"" + path.string() + "\": " + SystemError());
+  if (r < 0) throw EExeError("Cannot read \"" + Utf8FromPath(path) + "\": " + SystemError());
   return static_cast<std::size_t>(r);
 }
 
 void WriteAll(TNativeFile& file, const std::uint8_t* buf, std::size_t n,
               const std::filesystem::path& path) {
   if (!file.WriteAll(buf, n))
-    throw EExeError("Cannot write \"" + path.string() + "\": " + SystemError());
+    throw EExeError("Cannot write \"" + Utf8FromPath(path) + "\": " + SystemError());
 }
 
 // Random access to the executable's bytes; Read fails (false) beyond the end.
@@ -228,7 +229,7 @@ std::int64_t TExeUtils::GetFileSizeOf(const std::filesystem::path& path) {
 std::int64_t TExeUtils::GetImageEndOf(const std::filesystem::path& path) {
   TFd fd(path, TMode::Read, "the executable");
   const std::optional<TFileInfo> info = fd.Get().Info();
-  if (!info) throw EExeError("Cannot read \"" + path.string() + "\": " + SystemError());
+  if (!info) throw EExeError("Cannot read \"" + Utf8FromPath(path) + "\": " + SystemError());
   TFileSource src(fd.Get(), static_cast<std::uint64_t>(info->Size));
   return static_cast<std::int64_t>(ImageEnd(src));
 }
@@ -251,12 +252,12 @@ bool TExeUtils::ExeHasAttachedStub() const {
 std::int64_t TExeUtils::ArchiveSizeOrNoArchive() {
   const std::int64_t size = GetExeFileSize();
   if (size < 0) {
-    throw EExeError("Cannot open the executable \"" + FExePath.string() + "\": no such file.");
+    throw EExeError("Cannot open the executable \"" + Utf8FromPath(FExePath) + "\": no such file.");
   }
   const std::int64_t archiveSize = size - GetPEImageEnd();
   if (archiveSize <= 0) {
     if (OnNoArchive) OnNoArchive(*this);
-    throw EExeError("\"" + FExePath.string() + "\" carries no application archive.");
+    throw EExeError("\"" + Utf8FromPath(FExePath) + "\" carries no application archive.");
   }
   return archiveSize;
 }
@@ -308,7 +309,7 @@ void TExeUtils::AppendZipToExe(const std::filesystem::path& zipPath,
   TFd zip(zipPath, TMode::Read, "the archive file");
   TFd exe(exePath, TMode::WriteExisting, "the executable");
   if (!exe.Get().SeekToEnd())
-    throw EExeError("Cannot write \"" + exePath.string() + "\": " + SystemError());
+    throw EExeError("Cannot write \"" + Utf8FromPath(exePath) + "\": " + SystemError());
   const std::int64_t zipSize = GetFileSizeOf(zipPath);
   if (OnProgressMax) OnProgressMax(*this, zipSize);
   std::vector<std::uint8_t> buffer(kBlockSize);

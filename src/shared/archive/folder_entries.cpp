@@ -28,7 +28,7 @@ std::optional<fs::path> Child(const fs::path& folder, const std::string& segment
   if (fs::exists(exact, error)) return exact;
   const std::string wanted = AsciiLowerCase(segment);
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    if (AsciiLowerCase(it->path().filename().string()) == wanted) return it->path();
+    if (AsciiLowerCase(Utf8FromPath(it->path().filename())) == wanted) return it->path();
   }
   return std::nullopt;
 }

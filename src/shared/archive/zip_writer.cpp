@@ -10,6 +10,7 @@
 #include "platform/system/native_file.h"
 #include "platform/system/random_bytes.h"
 #include "shared/strings/text_utils.h"
+#include "shared/strings/utf8_path.h"
 
 namespace kru {
 namespace {
@@ -107,7 +108,7 @@ TZipWriter::TZipWriter(const std::filesystem::path& path, std::string password)
     : FPath(path), FPassword(std::move(password)) {
   FFile = OpenStdioFile(path, "wb");
   if (!FFile) {
-    throw EZipWriteError("Cannot create \"" + path.string() + "\": " + std::strerror(errno));
+    throw EZipWriteError("Cannot create \"" + Utf8FromPath(path) + "\": " + std::strerror(errno));
   }
   std::setvbuf(FFile, nullptr, _IONBF, 0);  // we buffer ourselves
   FOut.reserve(kBufferSize + 4096);
@@ -127,7 +128,7 @@ TZipWriter::~TZipWriter() {
 void TZipWriter::FlushBuffer() {
   if (FOut.empty()) return;
   if (std::fwrite(FOut.data(), 1, FOut.size(), FFile) != FOut.size()) {
-    throw EZipWriteError("Cannot write \"" + FPath.string() + "\": " + std::strerror(errno));
+    throw EZipWriteError("Cannot write \"" + Utf8FromPath(FPath) + "\": " + std::strerror(errno));
   }
   FOut.clear();
 }
@@ -218,7 +219,7 @@ void EncryptionHeader(std::uint64_t& seed, std::uint16_t dosTime, std::uint8_t (
 void TZipWriter::AddFile(std::string_view entryName, const std::filesystem::path& source) {
   std::FILE* in = OpenStdioFile(source, "rb");
   if (!in) {
-    throw EZipWriteError("Cannot read \"" + source.string() + "\": " + std::strerror(errno));
+    throw EZipWriteError("Cannot read \"" + Utf8FromPath(source) + "\": " + std::strerror(errno));
   }
   struct Closer {
     std::FILE* f;
@@ -227,9 +228,9 @@ void TZipWriter::AddFile(std::string_view entryName, const std::filesystem::path
   std::setvbuf(in, nullptr, _IONBF, 0);
   const std::optional<TFileInfo> info = FileInfoOf(in);
   if (!info) {
-    throw EZipWriteError("Cannot read \"" + source.string() + "\": " + std::strerror(errno));
+    throw EZipWriteError("Cannot read \"" + Utf8FromPath(source) + "\": " + std::strerror(errno));
   }
-  if (!info->IsRegular) throw EZipWriteError("\"" + source.string() + "\" is not a file.");
+  if (!info->IsRegular) throw EZipWriteError("\"" + Utf8FromPath(source) + "\" is not a file.");
 
   TEntry& entry = BeginEntry(entryName, info->ModifiedSeconds);
   TCipher cipher(FPassword);
@@ -244,7 +245,8 @@ void TZipWriter::AddFile(std::string_view entryName, const std::filesystem::path
     if (n > 0) WriteEncrypted(cipher, entry, FIn.data(), n);
     if (n < FIn.size()) {
       if (std::ferror(in)) {
-        throw EZipWriteError("Cannot read \"" + source.string() + "\": " + std::strerror(errno));
+        throw EZipWriteError("Cannot read \"" + Utf8FromPath(source) +
+                             "\": " + std::strerror(errno));
       }
       break;
     }
@@ -314,7 +316,7 @@ void TZipWriter::Finish() {
   if (std::fclose(f) != 0) {
     std::error_code ec;
     std::filesystem::remove(FPath, ec);
-    throw EZipWriteError("Cannot write \"" + FPath.string() + "\": " + std::strerror(errno));
+    throw EZipWriteError("Cannot write \"" + Utf8FromPath(FPath) + "\": " + std::strerror(errno));
   }
   FFinished = true;
 }

@@ -8,6 +8,7 @@
 #include "shared/exe_resources/pe_image.h"
 #include "shared/exe_resources/resource_section_writer.h"
 #include "shared/exe_resources/resource_tree.h"
+#include "shared/strings/utf8_path.h"
 
 namespace kru {
 
@@ -153,7 +154,7 @@ void ChangeExeIcon(const fs::path& exePath, const fs::path& icoPath) {
   if (!ec && icoSize > kMaxIconFileSize) Fail("Icon file is too large");
   const std::optional<TByteVector> ico = ReadWholeFile(icoPath, kMaxIconFileSize);
   if (!ico) {
-    throw EExeResourceError("Cannot open file \"" + icoPath.string() + "\".");
+    throw EExeResourceError("Cannot open file \"" + Utf8FromPath(icoPath) + "\".");
   }
   if (ico->size() > kMaxIconFileSize) Fail("Icon file is too large");
   if (!IsValidIconFile(*ico)) Fail("Icon file is invalid");
