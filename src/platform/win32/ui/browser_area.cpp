@@ -138,6 +138,4 @@ bool TBrowserArea::ActivateWindowShortcut(std::uint32_t virtualKey, bool shift, 
   return false;
 }
 
-void TBrowserArea::DisconnectToplevel() {}
-
 }  // namespace kru

@@ -47,10 +47,6 @@ TBrowserFrame::~TBrowserFrame() {
   ::DestroyWindow(box);
 }
 
-int TBrowserFrame::Pulse(void*) {
-  return 0;
-}
-
 void TBrowserFrame::MoveToTop(TNativeWidget child) {
   ::SetWindowPos(HwndOf(child), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }

@@ -32,6 +32,8 @@ struct TFormState {
   TWindowState Shown = TWindowState::wsNormal;
   // The invisible borders: the window rectangle less the visible frame, per edge.
   RECT Margins{};
+  // SetBounds was called before the first showing, when the margins were not known yet.
+  bool BoundsBeforeShown = false;
 };
 
 TFormState& StateOf(void* state) {
@@ -331,6 +333,7 @@ void TCustomForm::SetBounds(int left, int top, int width, int height) {
   FitWindowBounds(left, top, width, height);
   MeasureFrame();
   const RECT& m = StateOf(css_).Margins;
+  if (!shown_once_) StateOf(css_).BoundsBeforeShown = true;
   left_ = left;
   top_ = top;
   width_ = width;
@@ -426,18 +429,6 @@ void TCustomForm::ApplyBorderStyle() {
   PrepareWindowForStyle(window_);
 }
 
-// Nothing to make anew on Win32: styles change on the living window.
-void TCustomForm::RecreateWindow() {
-  ApplyBorderStyle();
-}
-
-void TCustomForm::RememberBounds() {
-  left_ = Left();
-  top_ = Top();
-  width_ = Width();
-  height_ = Height();
-}
-
 TWindowState TCustomForm::WindowState() const {
   HWND window = H(window_);
   if (!Visible()) return wanted_state_;
@@ -445,12 +436,6 @@ TWindowState TCustomForm::WindowState() const {
   if (::IsZoomed(window)) return TWindowState::wsMaximized;
   return TWindowState::wsNormal;
 }
-
-bool TCustomForm::FixedSize() const {
-  return !(StyleOf(border_style_) & WS_THICKFRAME);
-}
-
-void TCustomForm::RestoreFixedSize() {}
 
 void TCustomForm::SetWindowState(TWindowState state) {
   wanted_state_ = state;
@@ -513,6 +498,21 @@ void TCustomForm::Show() {
       break;
   }
   ::ShowWindow(window, command);
+  TFormState& state = StateOf(css_);
+  if (state.BoundsBeforeShown && command == SW_SHOW) {
+    // Now that DWM tells the invisible borders, the bounds given are those of the frame.
+    state.BoundsBeforeShown = false;
+    const RECT before = state.Margins;
+    MeasureFrame();
+    if (!::EqualRect(&before, &state.Margins)) {
+      if (position_ == TPosition::poDesigned) {
+        SetBounds(left_, top_, width_, height_);
+      } else {
+        SetBounds(Left(), Top(), width_, height_);
+        ApplyPlacement();
+      }
+    }
+  }
   ::UpdateWindow(window);
 }
 

@@ -1,6 +1,7 @@
 // ShowNotice of platform/ui/message_dialog.h: the system's message box, which runs a modal
 // loop of its own (the main loop's work goes on in it). The rest of the header comes with the
 // Win32 interface layer.
+#include <windows.h>
 
 #include "platform/ui/message_dialog.h"
 #include "platform/win32/system/wide_text.h"
