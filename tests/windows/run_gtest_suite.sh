@@ -13,4 +13,12 @@ left_out=$(
   IFS=:
   echo "$*"
 )
-"$wine" "$build/bin/${suite}_tests.exe" --gtest_brief=1 ${left_out:+--gtest_filter="-$left_out"}
+# The window layer's suite shows windows: on a display of its own, with a window manager.
+# A Wine server still running from the prefix's making would keep its desktop without one.
+on_display=()
+if [ "$suite" = ui ]; then
+  on_display=("$root/tests/support/with_display.sh")
+  "$wineserver" -k 2>/dev/null
+  "$wineserver" -w 2>/dev/null
+fi
+"${on_display[@]}" "$wine" "$build/bin/${suite}_tests.exe" --gtest_brief=1 ${left_out:+--gtest_filter="-$left_out"}

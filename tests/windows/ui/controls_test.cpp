@@ -1,0 +1,136 @@
+// The controls on forms under Wine: the password entry takes typed keys, the browser's area
+// fills its frame above the progress bar and hears of the form's states, a message box ends
+// when its owner goes, and the application's icon is read from PNG bytes.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/system/main_loop.h"
+#include "platform/ui/browser_area.h"
+#include "platform/ui/browser_frame.h"
+#include "platform/ui/form.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/password_entry.h"
+#include "platform/ui/window_icon.h"
+#include "platform/win32/ui/win32_handles.h"
+#include "ui_test_support.h"
+
+namespace kru {
+namespace {
+
+using test::WaitUntil;
+
+void TypeText(const std::wstring& text) {
+  std::vector<INPUT> inputs;
+  for (wchar_t c : text) {
+    for (DWORD up : {0ul, static_cast<unsigned long>(KEYEVENTF_KEYUP)}) {
+      INPUT input{};
+      input.type = INPUT_KEYBOARD;
+      input.ki.wScan = c;
+      input.ki.dwFlags = KEYEVENTF_UNICODE | up;
+      inputs.push_back(input);
+    }
+  }
+  ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+TEST(PasswordEntry, TakesTypedTextMaskedAndTellsItOnEveryKey) {
+  TCustomForm form;
+  form.SetBounds(100, 100, 360, 140);
+  std::vector<std::string> told;
+  TPasswordEntry entry(form.ClientArea(), 24, 24, 257, 21,
+                       [&](const std::string& text) { told.push_back(text); });
+  form.Show();
+  form.BringToFront();
+  ASSERT_TRUE(WaitUntil([&] { return ::GetForegroundWindow() == HwndOf(form.Handle()); }));
+  HWND edit = ::GetFocus();
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(::SendMessageW(edit, EM_GETPASSWORDCHAR, 0, 0), L'*');
+  TypeText(L"s3cr\u00e9t");
+  EXPECT_TRUE(WaitUntil([&] { return !told.empty() && told.back() == "s3cr\xC3\xA9t"; }));
+  EXPECT_EQ(entry.Text(), "s3cr\xC3\xA9t");
+  EXPECT_EQ(told.size(), 6u);
+}
+
+TEST(BrowserArea, FillsItsFrameAboveTheProgressBarThenAllOfIt) {
+  TCustomForm form;
+  form.SetBounds(80, 80, 600, 450);
+  form.Show();
+  int resized = 0;
+  std::vector<bool> visibility, minimized;
+  TBrowserArea area({[&] { ++resized; }, [&](bool v) { visibility.push_back(v); },
+                     [&](bool m) { minimized.push_back(m); }});
+  TBrowserFrame frame;
+  PlaceFilling(form.ClientArea(), frame.Widget());
+  EXPECT_TRUE(area.PlaceIn(frame.Widget()));
+  EXPECT_FALSE(area.PlaceIn(frame.Widget()));
+  ASSERT_TRUE(WaitUntil([&] { return form.ClientWidth() > 0 && area.Width() > 1; }));
+  EXPECT_EQ(area.Width(), form.ClientWidth());
+  EXPECT_EQ(area.Height(), form.ClientHeight() - 4);
+  EXPECT_GT(resized, 0);
+  EXPECT_EQ(visibility, std::vector<bool>{true});
+
+  frame.EndProgress();
+  EXPECT_EQ(area.Height(), form.ClientHeight());
+  EXPECT_FALSE(::IsWindowVisible(HwndOf(frame.ProgressBar())));
+
+  form.SetClientSize(500, 300);
+  EXPECT_TRUE(WaitUntil([&] { return area.Width() == 500 && area.Height() == 300; }));
+
+  form.SetWindowState(TWindowState::wsMinimized);
+  EXPECT_TRUE(WaitUntil([&] { return minimized == std::vector<bool>{true}; }));
+  EXPECT_TRUE(test::RestoreFromMinimized(form));
+  EXPECT_EQ(minimized.front(), true);
+  EXPECT_EQ(minimized.back(), false);
+
+  EXPECT_FALSE(area.PlaceIn(nullptr));
+  EXPECT_EQ(visibility, (std::vector<bool>{true, false}));
+}
+
+TEST(BrowserArea, RunsTheWindowsAcceleratorForTheKeyAndModifiers) {
+  TCustomForm form;
+  TBrowserArea area({});
+  area.PlaceIn(form.ClientArea());
+  ACCEL keys[] = {{FVIRTKEY | FCONTROL, 'R', 101}, {FVIRTKEY | FCONTROL | FSHIFT, 'R', 102}};
+  HACCEL table = ::CreateAcceleratorTableW(keys, 2);
+  ::SetPropW(HwndOf(form.Handle()), L"KestruneAccelerators", table);
+  EXPECT_TRUE(area.ActivateWindowShortcut('R', false, true, false));
+  EXPECT_TRUE(area.ActivateWindowShortcut('R', true, true, false));
+  EXPECT_FALSE(area.ActivateWindowShortcut('R', false, false, true));
+  EXPECT_FALSE(area.ActivateWindowShortcut('Q', false, true, false));
+  ::RemovePropW(HwndOf(form.Handle()), L"KestruneAccelerators");
+  ::DestroyAcceleratorTable(table);
+}
+
+TEST(PageMessageBox, ClosedWhenItsOwnerGoesAway) {
+  TCustomForm form;
+  form.Show();
+  auto box = std::make_unique<TMessageBox>(form.Handle());
+  RunAfter(200, [&] { box.reset(); });
+  bool abandoned = false;
+  EXPECT_FALSE(box->Run({"Title", "Text", TMessageBoxKind::Question, true}, abandoned));
+  EXPECT_TRUE(abandoned);
+}
+
+TEST(ApplicationIcon, ReadFromPngBytes) {
+  TCustomForm form;
+  const std::vector<std::uint8_t> png = {
+      0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
+      0x44, 0x52, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x10, 0x08, 0x06, 0x00, 0x00,
+      0x00, 0x1f, 0xf3, 0xff, 0x61, 0x00, 0x00, 0x00, 0x19, 0x49, 0x44, 0x41, 0x54, 0x78,
+      0xda, 0x63, 0x38, 0x21, 0x27, 0xf7, 0x9f, 0x12, 0xcc, 0x30, 0x6a, 0xc0, 0xa8, 0x01,
+      0xa3, 0x06, 0x0c, 0x17, 0x03, 0x00, 0x06, 0xda, 0x03, 0x1f, 0x90, 0xea, 0xe1, 0x58,
+      0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+  EXPECT_FALSE(SetApplicationIcon(form.Handle(), {{1, 2, 3, 4}}));
+  EXPECT_EQ(::SendMessageW(HwndOf(form.Handle()), WM_GETICON, ICON_BIG, 0), 0);
+  ASSERT_TRUE(SetApplicationIcon(form.Handle(), {{1, 2, 3}, png}));
+  EXPECT_NE(::SendMessageW(HwndOf(form.Handle()), WM_GETICON, ICON_BIG, 0), 0);
+  // Forms made later carry it too.
+  TCustomForm later;
+  EXPECT_NE(::SendMessageW(HwndOf(later.Handle()), WM_GETICON, ICON_SMALL, 0), 0);
+}
+
+}  // namespace
+}  // namespace kru
