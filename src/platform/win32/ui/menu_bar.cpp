@@ -1,0 +1,148 @@
+#include "platform/ui/menu_bar.h"
+
+#include <windows.h>
+// Needs windows.h first.
+#include <commctrl.h>
+
+#include <unordered_map>
+
+#include "platform/win32/ui/menu_items.h"
+#include "platform/win32/ui/win32_handles.h"
+
+// The window's own menu bar (SetMenu), above the client area. Its clicks arrive as WM_COMMAND
+// at the window, whose procedure belongs to the form: the bar listens through a subclass of
+// the window and takes only the commands of its own items.
+namespace kru {
+
+namespace {
+
+// No screen is wide enough for more items on the bar.
+constexpr std::size_t kMaxBarItems = 200;
+// WM_COMMAND carries 16 bits of command id; clickable items beyond that many stay silent.
+constexpr UINT kFirstCommand = 1;
+constexpr UINT kLastCommand = 0xFFFF;
+
+}  // namespace
+
+struct TMenuBar::TState {
+  struct TItem {
+    HMENU Menu;
+    UINT Position;
+    std::string Shortcut;
+  };
+
+  TState(HWND window, std::function<void(std::int32_t)> clicked)
+      : Window(window), Clicked(std::move(clicked)), Menu(::CreateMenu()) {
+    ::SetWindowSubclass(Window, &TState::WindowMessage, reinterpret_cast<UINT_PTR>(this),
+                        reinterpret_cast<DWORD_PTR>(this));
+  }
+
+  ~TState() {
+    if (Window != nullptr) {
+      ::RemoveWindowSubclass(Window, &TState::WindowMessage, reinterpret_cast<UINT_PTR>(this));
+      if (::GetMenu(Window) == Menu) ::SetMenu(Window, nullptr);
+    }
+    if (Menu != nullptr) ::DestroyMenu(Menu);
+  }
+
+  void Add(HMENU menu, const TMenuBarEntry& entry) {
+    const UINT position = static_cast<UINT>(::GetMenuItemCount(menu));
+    const std::string shortcut =
+        entry.Clickable
+            ? win32::MenuShortcutText(entry.ShortcutKey, entry.Ctrl, entry.Shift, entry.Alt)
+            : std::string();
+    HMENU submenu = nullptr;
+    if (!entry.Children.empty() && !win32::IsMenuSeparatorCaption(entry.Caption)) {
+      submenu = ::CreatePopupMenu();
+      for (const TMenuBarEntry& child : entry.Children) Add(submenu, child);
+    }
+    UINT id = 0;
+    if (entry.Clickable && submenu == nullptr && NextCommand <= kLastCommand) {
+      id = NextCommand++;
+      Tags[id] = entry.Tag;
+    }
+    win32::AppendMenuEntry(menu, entry.Caption, shortcut, entry.Enabled, id, submenu);
+    if (entry.Id != nullptr) Items[entry.Id] = {menu, position, shortcut};
+  }
+
+  // An empty bar takes no room: the window shows none until the menu has items.
+  void ShowWhenFilled() {
+    if (!Attached || Window == nullptr) return;
+    HMENU shown = ::GetMenuItemCount(Menu) > 0 ? Menu : nullptr;
+    if (::GetMenu(Window) != shown) ::SetMenu(Window, shown);
+    ::DrawMenuBar(Window);
+  }
+
+  static LRESULT CALLBACK WindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                        UINT_PTR subclass, DWORD_PTR data) {
+    auto* self = reinterpret_cast<TState*>(data);
+    if (message == WM_COMMAND && lParam == 0 && HIWORD(wParam) == 0) {
+      const auto it = self->Tags.find(LOWORD(wParam));
+      if (it != self->Tags.end()) {
+        // A copy: the handler may replace the bar or destroy it.
+        const std::function<void(std::int32_t)> clicked = self->Clicked;
+        if (clicked) clicked(it->second);
+        return 0;
+      }
+    } else if (message == WM_NCDESTROY) {
+      // The window destroys the menu it shows.
+      ::RemoveWindowSubclass(window, &TState::WindowMessage, subclass);
+      if (::GetMenu(window) == self->Menu) self->Menu = nullptr;
+      self->Window = nullptr;
+      self->Tags.clear();
+      self->Items.clear();
+    }
+    return ::DefSubclassProc(window, message, wParam, lParam);
+  }
+
+  HWND Window;
+  std::function<void(std::int32_t)> Clicked;
+  HMENU Menu;
+  bool Attached = false;
+  UINT NextCommand = kFirstCommand;
+  std::unordered_map<UINT, std::int32_t> Tags;  // clickable items by command id
+  std::unordered_map<const void*, TItem> Items;
+};
+
+TMenuBar::TMenuBar(TNativeWindow window, TNativeWidget,
+                   std::function<void(std::int32_t tag)> clicked)
+    : FState(std::make_unique<TState>(HwndOf(window), std::move(clicked))) {}
+
+TMenuBar::~TMenuBar() = default;
+
+void TMenuBar::Attach() {
+  FState->Attached = true;
+  FState->ShowWhenFilled();
+}
+
+void TMenuBar::SetEntries(const std::vector<TMenuBarEntry>& entries) {
+  TState& s = *FState;
+  if (s.Window == nullptr) return;
+  s.Tags.clear();
+  s.Items.clear();
+  s.NextCommand = kFirstCommand;
+  HMENU old = s.Menu;
+  s.Menu = ::CreateMenu();
+  std::size_t shown = 0;
+  for (const TMenuBarEntry& entry : entries) {
+    if (shown++ == kMaxBarItems) break;
+    s.Add(s.Menu, entry);
+  }
+  s.ShowWhenFilled();
+  if (old != nullptr) ::DestroyMenu(old);
+}
+
+bool TMenuBar::UpdateEntry(const void* id, const std::string& caption, bool enabled,
+                           const std::shared_ptr<const std::string>&) {
+  TState& s = *FState;
+  const auto it = s.Items.find(id);
+  if (it == s.Items.end()) return true;
+  const TState::TItem& item = it->second;
+  if (!win32::UpdateMenuEntry(item.Menu, item.Position, caption, item.Shortcut, enabled)) {
+    return false;
+  }
+  if (item.Menu == s.Menu && s.Window != nullptr) ::DrawMenuBar(s.Window);
+  return true;
+}
+
+}  // namespace kru

@@ -1,0 +1,87 @@
+#include "platform/win32/ui/menu_items.h"
+
+#include "platform/win32/system/wide_text.h"
+
+namespace kru::win32 {
+
+namespace {
+
+// Longer captions are cut: a menu is no place for more, and measuring megabytes of text
+// would stall the window.
+constexpr std::size_t kMaxShownCaption = 1000;
+
+}  // namespace
+
+bool IsMenuSeparatorCaption(const std::string& caption) {
+  return caption == "-";
+}
+
+std::string MenuShortcutText(const std::string& key, bool ctrl, bool shift, bool alt) {
+  if (key.empty()) return {};
+  std::string text;
+  if (ctrl) text += "Ctrl+";
+  if (shift) text += "Shift+";
+  if (alt) text += "Alt+";
+  return text + key;
+}
+
+std::wstring MenuItemText(const std::string& caption, const std::string& shortcut) {
+  std::wstring text = Widen(caption);
+  // A tab would start the shortcut column.
+  for (wchar_t& c : text) {
+    if (c == L'\t') c = L' ';
+  }
+  if (text.size() > kMaxShownCaption) {
+    std::size_t cut = kMaxShownCaption;
+    if (IS_LOW_SURROGATE(text[cut])) --cut;
+    text.resize(cut);
+    text += L'\u2026';
+  }
+  if (!shortcut.empty()) text += L'\t' + Widen(shortcut);
+  return text;
+}
+
+void AppendMenuEntry(HMENU menu, const std::string& caption, const std::string& shortcut,
+                     bool enabled, UINT id, HMENU submenu) {
+  MENUITEMINFOW item{};
+  item.cbSize = sizeof item;
+  std::wstring text;
+  if (IsMenuSeparatorCaption(caption)) {
+    item.fMask = MIIM_FTYPE;
+    item.fType = MFT_SEPARATOR;
+    // A separator has no submenu.
+    if (submenu != nullptr) ::DestroyMenu(submenu);
+  } else {
+    text = MenuItemText(caption, shortcut);
+    item.fMask = MIIM_STRING | MIIM_ID | MIIM_STATE | (submenu != nullptr ? MIIM_SUBMENU : 0);
+    item.dwTypeData = text.data();
+    item.wID = id;
+    item.fState = enabled ? MFS_ENABLED : MFS_DISABLED;
+    item.hSubMenu = submenu;
+  }
+  ::InsertMenuItemW(menu, static_cast<UINT>(::GetMenuItemCount(menu)), TRUE, &item);
+}
+
+bool UpdateMenuEntry(HMENU menu, UINT position, const std::string& caption,
+                     const std::string& shortcut, bool enabled) {
+  MENUITEMINFOW current{};
+  current.cbSize = sizeof current;
+  current.fMask = MIIM_FTYPE;
+  if (!::GetMenuItemInfoW(menu, position, TRUE, &current)) return true;
+  const bool separator = (current.fType & MFT_SEPARATOR) != 0;
+  if (separator != IsMenuSeparatorCaption(caption)) return false;
+  MENUITEMINFOW item{};
+  item.cbSize = sizeof item;
+  item.fMask = MIIM_STATE;
+  item.fState = enabled ? MFS_ENABLED : MFS_DISABLED;
+  std::wstring text;
+  if (!separator) {
+    text = MenuItemText(caption, shortcut);
+    item.fMask |= MIIM_STRING;
+    item.dwTypeData = text.data();
+  }
+  ::SetMenuItemInfoW(menu, position, TRUE, &item);
+  return true;
+}
+
+}  // namespace kru::win32
