@@ -313,6 +313,8 @@ TEST(EngineLoaderTest, ViewOnAMessageOnlyWindowTalksBothWays) {
   EXPECT_EQ(fake.HandlerCount("WebResourceRequested"), 1);
   EXPECT_EQ(controller->Close(), S_OK);
   EXPECT_EQ(fake.CallCount(L"Close"), 1);
+  ComPtr<ICoreWebView2> afterClose;
+  EXPECT_EQ(controller->get_CoreWebView2(afterClose.put()), E_INVALID_STATE);
   webView.reset();
   controller.reset();
   EXPECT_EQ(fake.HandlerCount("WebResourceRequested"), 0);

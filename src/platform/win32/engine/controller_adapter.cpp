@@ -15,6 +15,7 @@ class ControllerAdapter final : public kru::RefCounted<kru::ICoreWebView2Control
   kru::HRESULT get_CoreWebView2(kru::ICoreWebView2** webView) override {
     if (!webView) return E_POINTER;
     *webView = nullptr;
+    if (closed_) return kru::E_INVALID_STATE;
     if (!webView_) {
       ComRef<com::ICoreWebView2> engine;
       const ::HRESULT hr = controller_->get_CoreWebView2(engine.put());
@@ -58,6 +59,7 @@ class ControllerAdapter final : public kru::RefCounted<kru::ICoreWebView2Control
     return controller_->NotifyParentWindowPositionChanged();
   }
   kru::HRESULT Close() override {
+    closed_ = true;
     events_.RemoveAll();
     return controller_->Close();
   }
@@ -87,6 +89,7 @@ class ControllerAdapter final : public kru::RefCounted<kru::ICoreWebView2Control
   ComRef<com::ICoreWebView2Controller> controller_;
   EventSubscriptions<com::ICoreWebView2Controller> events_;
   kru::ComPtr<kru::ICoreWebView2> webView_;
+  bool closed_ = false;
 };
 
 }  // namespace

@@ -20,13 +20,22 @@ class IStreamAdapter final : public ComObject<IStream> {
  public:
   explicit IStreamAdapter(kru::ICoreWebView2Stream* stream) : stream_(stream) {}
 
+  // Fills the buffer unless the stream ends first: a short read (S_FALSE) means the end to
+  // readers of an IStream, while ours may give less at a time.
   ::HRESULT STDMETHODCALLTYPE Read(void* buffer, ULONG size, ULONG* read) override {
-    std::size_t got = 0;
-    const kru::HRESULT hr = stream_->Read(buffer, size, &got);
-    if (read) *read = static_cast<ULONG>(got);
-    if (kru::Failed(hr)) return hr;
-    position_ += got;
-    return got < size ? S_FALSE : S_OK;
+    if (read) *read = 0;
+    if (!buffer && size) return STG_E_INVALIDPOINTER;
+    ULONG total = 0;
+    while (total < size) {
+      std::size_t got = 0;
+      const kru::HRESULT hr = stream_->Read(static_cast<char*>(buffer) + total, size - total, &got);
+      if (kru::Failed(hr)) return hr;
+      if (got == 0) break;
+      total += static_cast<ULONG>(got);
+    }
+    position_ += total;
+    if (read) *read = total;
+    return total < size ? S_FALSE : S_OK;
   }
   ::HRESULT STDMETHODCALLTYPE Write(const void* data, ULONG size, ULONG* written) override {
     const kru::HRESULT hr = stream_->Write(data, size);

@@ -194,7 +194,8 @@ class Request final : public ComObject<ICoreWebView2WebResourceRequest> {
 class WebResourceRequestedArgs final
     : public ComObject<ICoreWebView2WebResourceRequestedEventArgs> {
  public:
-  explicit WebResourceRequestedArgs(LPCWSTR uri) : request_(Adopt<ICoreWebView2WebResourceRequest>(new Request(uri))) {}
+  explicit WebResourceRequestedArgs(LPCWSTR uri)
+      : request_(Adopt<ICoreWebView2WebResourceRequest>(new Request(uri))) {}
   Response* response() const { return static_cast<Response*>(response_.get()); }
 
   ::HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** request) override {
