@@ -84,10 +84,14 @@ TEST(ActivityIndicator, DrawsInItsColourOverTheFormsBackground) {
   EXPECT_EQ(rect.top, 30);
   EXPECT_EQ(rect.right - rect.left, 64);
   EXPECT_TRUE(WaitUntil([&] { return PixelsOtherThan(square, RGB(0x10, 0x20, 0x30)) > 100; }));
-  // The corners are the form's colour; the ring's lit part is white.
+  // The client area around it and its corners are the form's colour; the ring's lit part is
+  // white.
   HDC dc = ::GetDC(square);
   EXPECT_EQ(::GetPixel(dc, 0, 0), RGB(0x10, 0x20, 0x30));
   ::ReleaseDC(square, dc);
+  HDC client = ::GetDC(HwndOf(form.ClientArea()));
+  EXPECT_EQ(::GetPixel(client, 150, 150), RGB(0x10, 0x20, 0x30));
+  ::ReleaseDC(HwndOf(form.ClientArea()), client);
   EXPECT_TRUE(WaitUntil([&] {
     HDC d = ::GetDC(square);
     bool white = false;
