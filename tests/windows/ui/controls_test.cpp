@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/system/main_loop.h"
+#include "platform/ui/activity_indicator.h"
 #include "platform/ui/browser_area.h"
 #include "platform/ui/browser_frame.h"
 #include "platform/ui/form.h"
@@ -52,6 +53,53 @@ TEST(PasswordEntry, TakesTypedTextMaskedAndTellsItOnEveryKey) {
   EXPECT_TRUE(WaitUntil([&] { return !told.empty() && told.back() == "s3cr\xC3\xA9t"; }));
   EXPECT_EQ(entry.Text(), "s3cr\xC3\xA9t");
   EXPECT_EQ(told.size(), 6u);
+}
+
+// The pixels of the window's client area that differ from `background`.
+int PixelsOtherThan(HWND window, COLORREF background) {
+  RECT area{};
+  ::GetClientRect(window, &area);
+  HDC dc = ::GetDC(window);
+  int count = 0;
+  for (int y = 0; y < area.bottom; ++y)
+    for (int x = 0; x < area.right; ++x)
+      if (::GetPixel(dc, x, y) != background) ++count;
+  ::ReleaseDC(window, dc);
+  return count;
+}
+
+TEST(ActivityIndicator, DrawsInItsColourOverTheFormsBackground) {
+  TCustomForm form;
+  form.SetBounds(100, 100, 200, 200);
+  form.SetColor(0x302010);
+  TActivityIndicator indicator(form.ClientArea(), 20, 30, 64);
+  indicator.SetType(TActivityIndicatorType::aitSectorRing);
+  form.Show();
+  HWND square = ::GetWindow(HwndOf(form.ClientArea()), GW_CHILD);
+  ASSERT_NE(square, nullptr);
+  RECT rect{};
+  ::GetWindowRect(square, &rect);
+  ::MapWindowPoints(nullptr, HwndOf(form.ClientArea()), reinterpret_cast<POINT*>(&rect), 2);
+  EXPECT_EQ(rect.left, 20);
+  EXPECT_EQ(rect.top, 30);
+  EXPECT_EQ(rect.right - rect.left, 64);
+  EXPECT_TRUE(WaitUntil([&] { return PixelsOtherThan(square, RGB(0x10, 0x20, 0x30)) > 100; }));
+  // The client area around it and its corners are the form's colour; the ring's lit part is
+  // white.
+  HDC dc = ::GetDC(square);
+  EXPECT_EQ(::GetPixel(dc, 0, 0), RGB(0x10, 0x20, 0x30));
+  ::ReleaseDC(square, dc);
+  HDC client = ::GetDC(HwndOf(form.ClientArea()));
+  EXPECT_EQ(::GetPixel(client, 150, 150), RGB(0x10, 0x20, 0x30));
+  ::ReleaseDC(HwndOf(form.ClientArea()), client);
+  EXPECT_TRUE(WaitUntil([&] {
+    HDC d = ::GetDC(square);
+    bool white = false;
+    for (int y = 0; y < 64 && !white; ++y)
+      for (int x = 0; x < 64 && !white; ++x) white = ::GetPixel(d, x, y) == RGB(255, 255, 255);
+    ::ReleaseDC(square, d);
+    return white;
+  }));
 }
 
 TEST(BrowserArea, FillsItsFrameAboveTheProgressBarThenAllOfIt) {

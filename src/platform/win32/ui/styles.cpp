@@ -17,14 +17,17 @@ namespace kru {
 
 namespace {
 
-// DWMWA_USE_IMMERSIVE_DARK_MODE, which older SDK headers lack.
+// DWMWA_USE_IMMERSIVE_DARK_MODE, which older SDK headers lack; Windows 10 before 20H1 knew it
+// under the number before.
 constexpr DWORD kImmersiveDarkModeAttribute = 20;
+constexpr DWORD kEarlyImmersiveDarkModeAttribute = 19;
 
 std::optional<TStyleLook> Chosen;
 
 void ApplyTitleBar(HWND window) {
   const BOOL dark = Chosen && Chosen->Dark;
-  ::DwmSetWindowAttribute(window, kImmersiveDarkModeAttribute, &dark, sizeof(dark));
+  if (FAILED(::DwmSetWindowAttribute(window, kImmersiveDarkModeAttribute, &dark, sizeof(dark))))
+    ::DwmSetWindowAttribute(window, kEarlyImmersiveDarkModeAttribute, &dark, sizeof(dark));
 }
 
 }  // namespace
