@@ -1,6 +1,6 @@
 // The operations of TSysUtils that need the application and the browser engine's loader:
 // running a program as administrator while the main loop goes on, restarting, and checking
-// for the engine. Not in the Windows build until it has those layers.
+// for the engine.
 
 #include <string>
 #include <vector>
