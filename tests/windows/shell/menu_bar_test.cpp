@@ -1,0 +1,164 @@
+// The window's menu bar as a person meets it: the items the entries make (read back from the
+// window's menu), a click on an item (with xdotool on the X display) reporting its tag, and
+// items changed in place.
+
+#include "platform/ui/menu_bar.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/win32/system/wide_text.h"
+#include "platform/win32/ui/win32_handles.h"
+#include "test_window.h"
+
+namespace kru {
+namespace {
+
+// The names the entries are updated by.
+char kFile, kOpen, kExit;
+
+std::vector<TMenuBarEntry> SampleEntries() {
+  TMenuBarEntry open{&kOpen, 7, "&Open", true, true, nullptr, "O", true};
+  TMenuBarEntry separator{nullptr, 0, "-"};
+  TMenuBarEntry exit{&kExit, 9, "E&xit", false, true};
+  TMenuBarEntry recent{nullptr, 0, "&Recent"};
+  recent.Children = {{nullptr, 11, "a.txt", true, true, nullptr, "F5", false, true, true}};
+  TMenuBarEntry file{&kFile, 1, "&File"};
+  file.Children = {open, separator, exit, recent};
+  TMenuBarEntry help{nullptr, 3, "&Help", true, true};
+  TMenuBarEntry fish{nullptr, 4, "Fish && Chips"};
+  return {file, help, fish};
+}
+
+struct TItem {
+  std::string Text;
+  bool Separator = false;
+  bool Disabled = false;
+  HMENU Submenu = nullptr;
+  UINT Id = 0;
+};
+
+TItem ReadItem(HMENU menu, UINT position) {
+  wchar_t text[256] = {};
+  MENUITEMINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_SUBMENU | MIIM_ID | MIIM_STRING;
+  info.dwTypeData = text;
+  info.cch = 255;
+  EXPECT_TRUE(::GetMenuItemInfoW(menu, position, TRUE, &info)) << position;
+  return {win32::Narrow(text), (info.fType & MFT_SEPARATOR) != 0, (info.fState & MFS_DISABLED) != 0,
+          info.hSubMenu, info.wID};
+}
+
+struct MenuBarTest : ::testing::Test {
+  test::TTestWindow Window;
+  std::vector<std::int32_t> Clicks;
+  TMenuBar Bar{NativeWindowOf(Window.Handle()), nullptr,
+               [this](std::int32_t tag) { Clicks.push_back(tag); }};
+
+  HMENU Shown() const { return ::GetMenu(Window.Handle()); }
+};
+
+TEST_F(MenuBarTest, ShowsABarOnlyWhileItHasEntries) {
+  Bar.Attach();
+  EXPECT_EQ(Shown(), nullptr);
+  Bar.SetEntries(SampleEntries());
+  ASSERT_NE(Shown(), nullptr);
+  EXPECT_EQ(::GetMenuItemCount(Shown()), 3);
+  Bar.SetEntries({});
+  EXPECT_EQ(Shown(), nullptr);
+}
+
+TEST_F(MenuBarTest, ItemsShowCaptionsWithAccessKeysShortcutsAndStates) {
+  Bar.SetEntries(SampleEntries());
+  EXPECT_EQ(Shown(), nullptr) << "not attached yet";
+  Bar.Attach();
+  ASSERT_NE(Shown(), nullptr);
+  HMENU file = ReadItem(Shown(), 0).Submenu;
+  ASSERT_NE(file, nullptr);
+  HMENU recent = ReadItem(file, 3).Submenu;
+  ASSERT_NE(recent, nullptr);
+  const struct {
+    HMENU menu;
+    UINT position;
+    std::string text;
+    bool separator, disabled;
+  } cases[] = {
+      {Shown(), 0, "&File", false, false},
+      {Shown(), 1, "&Help", false, false},
+      {Shown(), 2, "Fish && Chips", false, false},
+      {file, 0, "&Open\tCtrl+O", false, false},
+      {file, 1, "", true, false},
+      {file, 2, "E&xit", false, true},
+      {file, 3, "&Recent", false, false},
+      {recent, 0, "a.txt\tShift+Alt+F5", false, false},
+  };
+  for (const auto& c : cases) {
+    const TItem item = ReadItem(c.menu, c.position);
+    EXPECT_EQ(item.Text, c.text) << c.text;
+    EXPECT_EQ(item.Separator, c.separator) << c.text;
+    EXPECT_EQ(item.Disabled, c.disabled) << c.text;
+  }
+}
+
+TEST_F(MenuBarTest, AClickOnAnItemReportsItsTag) {
+  if (test::XdotoolPath().empty()) GTEST_SKIP() << "no xdotool";
+  Bar.SetEntries(SampleEntries());
+  Bar.Attach();
+  RECT file{};
+  ASSERT_TRUE(::GetMenuItemRect(Window.Handle(), Shown(), 0, &file));
+  std::future<bool> open = test::ClickMenuItemOnceShown(::GetSubMenu(Shown(), 0), 0);
+  ASSERT_TRUE(test::ClickAt(test::CenterOf(file)));
+  EXPECT_TRUE(test::PumpUntil([&] { return !Clicks.empty(); }));
+  EXPECT_TRUE(open.get());
+  EXPECT_EQ(Clicks, std::vector<std::int32_t>{7});
+  // A leaf on the bar itself is clicked without a pop-up.
+  RECT help{};
+  ASSERT_TRUE(::GetMenuItemRect(Window.Handle(), Shown(), 1, &help));
+  ASSERT_TRUE(test::ClickAt(test::CenterOf(help)));
+  EXPECT_TRUE(test::PumpUntil([&] { return Clicks.size() == 2; }));
+  EXPECT_EQ(Clicks, (std::vector<std::int32_t>{7, 3}));
+  EXPECT_TRUE(Window.Commands().empty());
+}
+
+TEST_F(MenuBarTest, OnlyCommandsOfClickableItemsAreTaken) {
+  Bar.SetEntries(SampleEntries());
+  Bar.Attach();
+  HMENU file = ::GetSubMenu(Shown(), 0);
+  const UINT open = ReadItem(file, 0).Id;
+  const UINT unknown = 0xF000;
+  ::PostMessageW(Window.Handle(), WM_COMMAND, MAKEWPARAM(open, 0), 0);
+  ::PostMessageW(Window.Handle(), WM_COMMAND, MAKEWPARAM(unknown, 0), 0);
+  EXPECT_TRUE(test::PumpUntil([&] { return !Window.Commands().empty(); }));
+  EXPECT_EQ(Clicks, std::vector<std::int32_t>{7});
+  EXPECT_EQ(Window.Commands(), std::vector<UINT>{unknown});
+}
+
+TEST_F(MenuBarTest, UpdateEntryChangesAnItemInPlace) {
+  Bar.SetEntries(SampleEntries());
+  Bar.Attach();
+  HMENU file = ::GetSubMenu(Shown(), 0);
+  EXPECT_TRUE(Bar.UpdateEntry(&kOpen, "&Load", false, nullptr));
+  EXPECT_TRUE(Bar.UpdateEntry(&kExit, "&Quit", true, nullptr));
+  EXPECT_TRUE(Bar.UpdateEntry(&kFile, "&Document", true, nullptr));
+  EXPECT_EQ(ReadItem(file, 0).Text, "&Load\tCtrl+O");
+  EXPECT_TRUE(ReadItem(file, 0).Disabled);
+  EXPECT_EQ(ReadItem(file, 2).Text, "&Quit");
+  EXPECT_FALSE(ReadItem(file, 2).Disabled);
+  EXPECT_EQ(ReadItem(Shown(), 0).Text, "&Document");
+  // An item does not turn into a separator; an unknown name changes nothing.
+  EXPECT_FALSE(Bar.UpdateEntry(&kOpen, "-", true, nullptr));
+  const char unknown = 0;
+  EXPECT_TRUE(Bar.UpdateEntry(&unknown, "x", true, nullptr));
+  EXPECT_EQ(ReadItem(file, 0).Text, "&Load\tCtrl+O");
+}
+
+TEST_F(MenuBarTest, OutlivesItsWindow) {
+  Bar.SetEntries(SampleEntries());
+  Bar.Attach();
+  Window.Destroy();
+  Bar.SetEntries(SampleEntries());
+  EXPECT_TRUE(Bar.UpdateEntry(&kOpen, "&Load", true, nullptr));
+}
+
+}  // namespace
+}  // namespace kru
