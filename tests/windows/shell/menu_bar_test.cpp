@@ -19,12 +19,13 @@ char kFile, kOpen, kExit;
 std::vector<TMenuBarEntry> SampleEntries() {
   TMenuBarEntry open{&kOpen, 7, "&Open", true, true, nullptr, "O", true};
   TMenuBarEntry separator{nullptr, 0, "-"};
-  TMenuBarEntry exit{&kExit, 9, "E&xit", false, true};
+  TMenuBarEntry exit{&kExit, 9, "E&xit", false, true, nullptr, "Q", true};
   TMenuBarEntry recent{nullptr, 0, "&Recent"};
   recent.Children = {{nullptr, 11, "a.txt", true, true, nullptr, "F5", false, true, true}};
   TMenuBarEntry file{&kFile, 1, "&File"};
   file.Children = {open, separator, exit, recent};
-  TMenuBarEntry help{nullptr, 3, "&Help", true, true};
+  // Its shortcut is taken by Open.
+  TMenuBarEntry help{nullptr, 3, "&Help", true, true, nullptr, "O", true};
   TMenuBarEntry fish{nullptr, 4, "Fish && Chips"};
   return {file, help, fish};
 }
@@ -88,7 +89,7 @@ TEST_F(MenuBarTest, ItemsShowCaptionsWithAccessKeysShortcutsAndStates) {
       {Shown(), 2, "Fish && Chips", false, false},
       {file, 0, "&Open\tCtrl+O", false, false},
       {file, 1, "", true, false},
-      {file, 2, "E&xit", false, true},
+      {file, 2, "E&xit\tCtrl+Q", false, true},
       {file, 3, "&Recent", false, false},
       {recent, 0, "a.txt\tShift+Alt+F5", false, false},
   };
@@ -120,6 +121,18 @@ TEST_F(MenuBarTest, AClickOnAnItemReportsItsTag) {
   EXPECT_TRUE(Window.Commands().empty());
 }
 
+TEST_F(MenuBarTest, ShortcutsClickEnabledItemsWhileTheWindowIsActive) {
+  if (test::XdotoolPath().empty()) GTEST_SKIP() << "no xdotool";
+  Bar.SetEntries(SampleEntries());
+  Bar.Attach();
+  // Exit is disabled; Help has no shortcut of its own.
+  ASSERT_TRUE(
+      test::Xdotool("search --sync --onlyvisible --name 'Shell test' windowfocus --sync %1 "
+                    "key ctrl+q ctrl+o shift+alt+F5"));
+  EXPECT_TRUE(test::PumpUntil([&] { return Clicks.size() == 2; }));
+  EXPECT_EQ(Clicks, (std::vector<std::int32_t>{7, 11}));
+}
+
 TEST_F(MenuBarTest, OnlyCommandsOfClickableItemsAreTaken) {
   Bar.SetEntries(SampleEntries());
   Bar.Attach();
@@ -142,7 +155,7 @@ TEST_F(MenuBarTest, UpdateEntryChangesAnItemInPlace) {
   EXPECT_TRUE(Bar.UpdateEntry(&kFile, "&Document", true, nullptr));
   EXPECT_EQ(ReadItem(file, 0).Text, "&Load\tCtrl+O");
   EXPECT_TRUE(ReadItem(file, 0).Disabled);
-  EXPECT_EQ(ReadItem(file, 2).Text, "&Quit");
+  EXPECT_EQ(ReadItem(file, 2).Text, "&Quit\tCtrl+Q");
   EXPECT_FALSE(ReadItem(file, 2).Disabled);
   EXPECT_EQ(ReadItem(Shown(), 0).Text, "&Document");
   // An item does not turn into a separator; an unknown name changes nothing.
