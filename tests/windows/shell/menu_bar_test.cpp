@@ -165,6 +165,58 @@ TEST_F(MenuBarTest, UpdateEntryChangesAnItemInPlace) {
   EXPECT_EQ(ReadItem(file, 0).Text, "&Load\tCtrl+O");
 }
 
+// A red PNG of 8 by 4 pixels.
+const std::string kWidePng(
+    "\x89\x50\x4E\x47\x0D\x0A\x1A\x0A\x00\x00\x00\x0D\x49\x48\x44\x52\x00\x00\x00\x08\x00\x00\x00"
+    "\x04\x08\x06\x00\x00\x00\xB3\xCD\x7E\xF0\x00\x00\x00\x12\x49\x44\x41\x54\x78\xDA\x63\xF8"
+    "\xCF\xC0\xF0\x1F\x1F\x66\xA0\xBD\x02\x00\x70\xF4\x3F\xC1\x84\x72\xFA\xC2\x00\x00\x00\x00"
+    "\x49\x45\x4E\x44\xAE\x42\x60\x82",
+    75);
+
+// The item's image as 32-bit BGRA rows, top first; empty without one.
+std::vector<std::uint32_t> ItemImage(HMENU menu, UINT position, int& side) {
+  MENUITEMINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = MIIM_BITMAP;
+  ::GetMenuItemInfoW(menu, position, TRUE, &info);
+  BITMAP bitmap{};
+  if (info.hbmpItem == nullptr || !::GetObjectW(info.hbmpItem, sizeof bitmap, &bitmap)) return {};
+  side = bitmap.bmWidth;
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(bitmap.bmWidth) * bitmap.bmHeight);
+  BITMAPINFO format{};
+  format.bmiHeader = {sizeof format.bmiHeader, bitmap.bmWidth, -bitmap.bmHeight, 1, 32, BI_RGB};
+  HDC screen = ::GetDC(nullptr);
+  ::GetDIBits(screen, info.hbmpItem, 0, static_cast<UINT>(bitmap.bmHeight), pixels.data(), &format,
+              DIB_RGB_COLORS);
+  ::ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+TEST_F(MenuBarTest, ItemsShowTheirImagesFittedIntoSixteenPixels) {
+  auto png = std::make_shared<const std::string>(kWidePng);
+  auto notAnImage = std::make_shared<const std::string>("GIF? no");
+  std::vector<TMenuBarEntry> entries = SampleEntries();
+  entries[0].Children[0].Image = png;
+  entries[0].Children[2].Image = notAnImage;
+  Bar.SetEntries(entries);
+  Bar.Attach();
+  HMENU file = ::GetSubMenu(Shown(), 0);
+  int side = 0;
+  const std::vector<std::uint32_t> open = ItemImage(file, 0, side);
+  ASSERT_EQ(side, 16);
+  ASSERT_EQ(open.size(), 16u * 16u);
+  // 16 by 8, in the middle of the square: opaque red there, clear above and below.
+  EXPECT_EQ(open[8 * 16 + 8], 0xFFFF0000u);
+  EXPECT_EQ(open[1 * 16 + 8], 0u);
+  EXPECT_EQ(open[14 * 16 + 8], 0u);
+  EXPECT_TRUE(ItemImage(file, 2, side).empty());
+  // An update brings an image; one that does not decode leaves it.
+  EXPECT_TRUE(Bar.UpdateEntry(&kExit, "E&xit", false, png));
+  EXPECT_EQ(ItemImage(file, 2, side), open);
+  EXPECT_TRUE(Bar.UpdateEntry(&kExit, "E&xit", false, notAnImage));
+  EXPECT_EQ(ItemImage(file, 2, side), open);
+}
+
 TEST_F(MenuBarTest, OutlivesItsWindow) {
   Bar.SetEntries(SampleEntries());
   Bar.Attach();
