@@ -210,10 +210,16 @@ TEST_F(MenuBarTest, ItemsShowTheirImagesFittedIntoSixteenPixels) {
   EXPECT_EQ(open[1 * 16 + 8], 0u);
   EXPECT_EQ(open[14 * 16 + 8], 0u);
   EXPECT_TRUE(ItemImage(file, 2, side).empty());
-  // An update brings an image; one that does not decode leaves it.
+  // An update brings an image, grey while the item is disabled; one that does not decode
+  // leaves it.
   EXPECT_TRUE(Bar.UpdateEntry(&kExit, "E&xit", false, png));
-  EXPECT_EQ(ItemImage(file, 2, side), open);
-  EXPECT_TRUE(Bar.UpdateEntry(&kExit, "E&xit", false, notAnImage));
+  const std::vector<std::uint32_t> grey = ItemImage(file, 2, side);
+  ASSERT_EQ(grey.size(), open.size());
+  const std::uint32_t middle = grey[8 * 16 + 8];
+  EXPECT_NE(middle, open[8 * 16 + 8]);
+  EXPECT_EQ(middle & 0xFF, (middle >> 8) & 0xFF);
+  EXPECT_EQ(middle & 0xFF, (middle >> 16) & 0xFF);
+  EXPECT_TRUE(Bar.UpdateEntry(&kExit, "E&xit", true, notAnImage));
   EXPECT_EQ(ItemImage(file, 2, side), open);
 }
 

@@ -16,7 +16,8 @@ source "$root/tests/windows/wine_env.sh"
 number_file=$(mktemp)
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" 2>/dev/null &
 xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null; rm -f "$number_file"; "$wineserver" -k 2>/dev/null; "$wineserver" -w 2>/dev/null' EXIT
+# Wine's programs go before their display does.
+trap '"$wineserver" -k 2>/dev/null; "$wineserver" -w 2>/dev/null; kill "$xvfb" 2>/dev/null; rm -f "$number_file"' EXIT
 for _ in $(seq 100); do
   [ -s "$number_file" ] && break
   sleep 0.1

@@ -36,8 +36,9 @@ void AddEntries(HMENU menu, const std::vector<TTrayMenuEntry>& entries,
       tags.push_back(entry.Tag);
       id = static_cast<UINT>(tags.size());
     }
-    win32::AppendMenuEntry(menu, entry.Caption, std::string(), entry.Enabled, id, submenu,
-                           images.Bitmap(entry.Image, win32::MenuImagePixels(nullptr)));
+    win32::AppendMenuEntry(
+        menu, entry.Caption, std::string(), entry.Enabled, id, submenu,
+        images.Bitmap(entry.Image, win32::MenuImagePixels(nullptr), !entry.Enabled));
   }
 }
 

@@ -33,6 +33,7 @@ struct TMenuBar::TState {
     HMENU Menu;
     UINT Position;
     std::string Shortcut;
+    std::shared_ptr<const std::string> Image;
   };
 
   struct TKeys {
@@ -87,8 +88,8 @@ struct TMenuBar::TState {
       shortcut = win32::MenuShortcutText(entry.ShortcutKey, entry.Ctrl, entry.Shift, entry.Alt);
     }
     win32::AppendMenuEntry(menu, entry.Caption, shortcut, entry.Enabled, id, submenu,
-                           Image(entry.Image));
-    if (entry.Id != nullptr) Items[entry.Id] = {menu, position, shortcut};
+                           Image(entry.Image, !entry.Enabled));
+    if (entry.Id != nullptr) Items[entry.Id] = {menu, position, shortcut, entry.Image};
   }
 
   // An empty bar takes no room: the window shows none until the menu has items.
@@ -99,8 +100,8 @@ struct TMenuBar::TState {
     ::DrawMenuBar(Window);
   }
 
-  HBITMAP Image(const std::shared_ptr<const std::string>& bytes) {
-    return bytes ? Images->Bitmap(bytes, win32::MenuImagePixels(Window)) : nullptr;
+  HBITMAP Image(const std::shared_ptr<const std::string>& bytes, bool disabled) {
+    return bytes ? Images->Bitmap(bytes, win32::MenuImagePixels(Window), disabled) : nullptr;
   }
 
   UINT CommandOf(const TKeys& keys) const {
@@ -214,9 +215,11 @@ bool TMenuBar::UpdateEntry(const void* id, const std::string& caption, bool enab
   TState& s = *FState;
   const auto it = s.Items.find(id);
   if (it == s.Items.end()) return true;
-  const TState::TItem& item = it->second;
+  TState::TItem& item = it->second;
+  // An image that does not decode leaves the one before; either is drawn for the new state.
+  if (s.Image(image, false) != nullptr) item.Image = image;
   if (!win32::UpdateMenuEntry(item.Menu, item.Position, caption, item.Shortcut, enabled,
-                              s.Image(image))) {
+                              s.Image(item.Image, !enabled))) {
     return false;
   }
   if (item.Menu == s.Menu && s.Window != nullptr) ::DrawMenuBar(s.Window);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace kru::win32 {
@@ -81,6 +82,18 @@ std::vector<std::uint32_t> DecodeFitted(const std::string& bytes, int side) {
   return square;
 }
 
+// Grey by luminance at half the opacity, as a disabled item's image looks; premultiplied
+// pixels stay premultiplied.
+void Disable(std::vector<std::uint32_t>& pixels) {
+  for (std::uint32_t& pixel : pixels) {
+    const std::uint32_t alpha = pixel >> 24;
+    const std::uint32_t grey =
+        (((pixel >> 16) & 0xFF) * 299 + ((pixel >> 8) & 0xFF) * 587 + (pixel & 0xFF) * 114) / 1000;
+    const std::uint32_t half = grey / 2;
+    pixel = ((alpha / 2) << 24) | (half << 16) | (half << 8) | half;
+  }
+}
+
 HBITMAP BitmapOf(const std::vector<std::uint32_t>& pixels, int side) {
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -114,19 +127,22 @@ void TMenuImages::Clear() {
   FBitmaps.clear();
 }
 
-HBITMAP TMenuImages::Bitmap(const std::shared_ptr<const std::string>& bytes, int side) {
+HBITMAP TMenuImages::Bitmap(const std::shared_ptr<const std::string>& bytes, int side,
+                            bool disabled) {
   if (!bytes || bytes->empty() || side <= 0) return nullptr;
   if (side != FSide) {
     Clear();
     FSide = side;
   }
-  if (const auto it = FBitmaps.find(*bytes); it != FBitmaps.end()) return it->second;
+  std::string key = *bytes + (disabled ? '1' : '0');
+  if (const auto it = FBitmaps.find(key); it != FBitmaps.end()) return it->second;
   // The interface thread may not have entered an apartment yet.
   const bool entered = SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-  const std::vector<std::uint32_t> pixels = DecodeFitted(*bytes, side);
+  std::vector<std::uint32_t> pixels = DecodeFitted(*bytes, side);
   if (entered) ::CoUninitialize();
+  if (disabled) Disable(pixels);
   HBITMAP bitmap = pixels.empty() ? nullptr : BitmapOf(pixels, side);
-  FBitmaps.emplace(*bytes, bitmap);
+  FBitmaps.emplace(std::move(key), bitmap);
   return bitmap;
 }
 

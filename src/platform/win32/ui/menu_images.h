@@ -21,13 +21,15 @@ class TMenuImages {
   TMenuImages(const TMenuImages&) = delete;
   TMenuImages& operator=(const TMenuImages&) = delete;
 
-  // The bitmap `side` pixels square, one per distinct content; null when the bytes are no
-  // image or one of more than 4096 by 4096 pixels. The cache keeps the bitmap.
-  HBITMAP Bitmap(const std::shared_ptr<const std::string>& bytes, int side);
+  // The bitmap `side` pixels square, one per distinct content (grey and faded for a disabled
+  // item); null when the bytes are no image or one of more than 4096 by 4096 pixels. The
+  // cache keeps the bitmap.
+  HBITMAP Bitmap(const std::shared_ptr<const std::string>& bytes, int side, bool disabled);
   void Clear();
 
  private:
   int FSide = 0;
+  // By the content, with a last byte for the disabled look.
   std::unordered_map<std::string, HBITMAP> FBitmaps;
 };
 
