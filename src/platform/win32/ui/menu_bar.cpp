@@ -6,6 +6,7 @@
 
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "platform/win32/ui/menu_images.h"
 #include "platform/win32/ui/menu_items.h"
