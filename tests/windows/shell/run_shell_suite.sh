@@ -11,7 +11,8 @@ command -v Xvfb >/dev/null || {
   echo "SKIPPED: no Xvfb (scripts/setup.sh installs it)" >&2
   exit 77
 }
-source "$root/tests/windows/wine_env.sh"
+# shellcheck source=tests/windows/wine_env.sh
+source "${0%/*}/../wine_env.sh"
 
 number_file=$(mktemp)
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" 2>/dev/null &
@@ -26,7 +27,8 @@ done
   echo "Xvfb did not start" >&2
   exit 1
 }
-export DISPLAY=:$(head -n1 "$number_file")
+DISPLAY=:$(head -n1 "$number_file")
+export DISPLAY
 KRU_XDOTOOL=$(command -v xdotool || true)
 export KRU_XDOTOOL
 "$wine" "$build/bin/shell_tests.exe" --gtest_brief=1 ${filter:+--gtest_filter="$filter"}
