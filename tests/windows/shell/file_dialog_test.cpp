@@ -51,6 +51,28 @@ void CALLBACK AnswerOnceShown(HWND, UINT, UINT_PTR timer, DWORD) {
   gAnswer->Act(dialog);
 }
 
+// The texts of the dialog's drop-down lists (the file types among them).
+std::vector<std::string> ListedTexts(HWND dialog) {
+  std::vector<std::string> texts;
+  ::EnumChildWindows(
+      dialog,
+      [](HWND child, LPARAM data) -> BOOL {
+        wchar_t name[32] = {};
+        ::GetClassNameW(child, name, 31);
+        if (std::wstring(name) != L"ComboBox") return TRUE;
+        const auto count = ::SendMessageW(child, CB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+          std::wstring text(static_cast<std::size_t>(::SendMessageW(child, CB_GETLBTEXTLEN, i, 0)),
+                            L'\0');
+          ::SendMessageW(child, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data()));
+          reinterpret_cast<std::vector<std::string>*>(data)->push_back(win32::Narrow(text));
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&texts));
+  return texts;
+}
+
 struct FileDialogTest : ::testing::Test {
   test::TTestWindow Window;
   TAnswer Answer;
@@ -76,7 +98,11 @@ TEST_F(FileDialogTest, ACancelledDialogAnswersNothing) {
                {TFileDialogKind::SelectFolder, "Pick a folder"}};
   for (const auto& c : cases) {
     Answer.Done = false;
-    Answer.Act = [](HWND dialog) { Press(dialog, IDCANCEL); };
+    std::vector<std::string> listed;
+    Answer.Act = [&](HWND dialog) {
+      listed = ListedTexts(dialog);
+      Press(dialog, IDCANCEL);
+    };
     ::SetTimer(nullptr, 0, 100, &AnswerOnceShown);
     TFileDialog dialog(NativeWindowOf(Window.Handle()));
     TFileDialogOptions options;
@@ -87,6 +113,13 @@ TEST_F(FileDialogTest, ACancelledDialogAnswersNothing) {
     EXPECT_FALSE(abandoned);
     EXPECT_TRUE(Answer.Done) << c.title;
     EXPECT_EQ(Answer.Title, c.title);
+    // The file types, in their order; a folder has none.
+    std::string types;
+    for (const std::string& text : listed) {
+      if (text.starts_with("Pictures") || text.starts_with("All files")) types += text + ";";
+    }
+    EXPECT_EQ(types, c.kind == TFileDialogKind::SelectFolder ? "" : "Pictures;All files;")
+        << c.title;
   }
 }
 
