@@ -26,7 +26,7 @@ std::vector<TMenuBarEntry> SampleEntries() {
   file.Children = {open, separator, exit, recent};
   // Its shortcut is taken by Open.
   TMenuBarEntry help{nullptr, 3, "&Help", true, true, nullptr, "O", true};
-  TMenuBarEntry fish{nullptr, 4, "Fish && Chips"};
+  TMenuBarEntry fish{nullptr, 4, "Fish && Chips \xE2\x82\xAC"};
   return {file, help, fish};
 }
 
@@ -86,7 +86,7 @@ TEST_F(MenuBarTest, ItemsShowCaptionsWithAccessKeysShortcutsAndStates) {
   } cases[] = {
       {Shown(), 0, "&File", false, false},
       {Shown(), 1, "&Help", false, false},
-      {Shown(), 2, "Fish && Chips", false, false},
+      {Shown(), 2, "Fish && Chips \xE2\x82\xAC", false, false},
       {file, 0, "&Open\tCtrl+O", false, false},
       {file, 1, "", true, false},
       {file, 2, "E&xit\tCtrl+Q", false, true},
