@@ -77,6 +77,7 @@ bool TNotifyIcon::Show(HICON icon, const std::string& tooltip) {
   if (FIcon != nullptr) ::DestroyIcon(FIcon);
   FIcon = ::CopyIcon(icon != nullptr ? icon : ::LoadIconW(nullptr, IDI_APPLICATION));
   ::SetWindowTextW(FWindow, Widen(tooltip).c_str());
+  FWanted = true;
   if (FShown) {
     NOTIFYICONDATAW data = IconData(FWindow);
     data.uFlags = NIF_ICON | NIF_TIP;
@@ -101,6 +102,7 @@ bool TNotifyIcon::Add() {
 }
 
 void TNotifyIcon::Hide() {
+  FWanted = false;
   if (!FShown) return;
   FShown = false;
   NOTIFYICONDATAW data = IconData(FWindow);
@@ -146,7 +148,7 @@ LRESULT CALLBACK TNotifyIcon::WindowMessage(HWND window, UINT message, WPARAM wP
     }
     return 0;
   }
-  if (message == TaskbarCreatedMessage() && self->FShown) {
+  if (message == TaskbarCreatedMessage() && self->FWanted) {
     self->FShown = self->Add();
     return 0;
   }

@@ -45,6 +45,8 @@ class TNotifyIcon {
   HWND FWindow;
   HICON FIcon = nullptr;
   bool FShown = false;
+  // Asked to show: a notification area that starts later takes the icon then.
+  bool FWanted = false;
 };
 
 }  // namespace kru::win32

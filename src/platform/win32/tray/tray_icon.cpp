@@ -2,6 +2,7 @@
 
 #include "platform/win32/system/notify_icon.h"
 #include "platform/win32/system/window_icon_handle.h"
+#include "platform/win32/ui/menu_images.h"
 #include "platform/win32/ui/menu_items.h"
 #include "platform/win32/ui/win32_handles.h"
 
@@ -10,7 +11,10 @@ namespace kru {
 // The notification area of Windows stands where the classic tray stands on X11: FXEmbed holds
 // the icon there. No StatusNotifierWatcher runs, so FItem stays empty.
 class TStatusNotifierItem {};
-class TXEmbedTrayIcon : public win32::TNotifyIcon {};
+class TXEmbedTrayIcon : public win32::TNotifyIcon {
+ public:
+  win32::TMenuImages Images;
+};
 
 namespace {
 
@@ -20,29 +24,31 @@ constexpr std::size_t kMaxCommands = 0xFFFF;
 
 // Command id n stands for tags[n - 1].
 void AddEntries(HMENU menu, const std::vector<TTrayMenuEntry>& entries,
-                std::vector<std::int32_t>& tags) {
+                std::vector<std::int32_t>& tags, win32::TMenuImages& images) {
   for (const TTrayMenuEntry& entry : entries) {
     HMENU submenu = nullptr;
     if (!entry.Children.empty() && !win32::IsMenuSeparatorCaption(entry.Caption)) {
       submenu = ::CreatePopupMenu();
-      AddEntries(submenu, entry.Children, tags);
+      AddEntries(submenu, entry.Children, tags, images);
     }
     UINT id = 0;
     if (entry.Clickable && submenu == nullptr && tags.size() < kMaxCommands) {
       tags.push_back(entry.Tag);
       id = static_cast<UINT>(tags.size());
     }
-    win32::AppendMenuEntry(menu, entry.Caption, std::string(), entry.Enabled, id, submenu);
+    win32::AppendMenuEntry(
+        menu, entry.Caption, std::string(), entry.Enabled, id, submenu,
+        images.Bitmap(entry.Image, win32::MenuImagePixels(nullptr), !entry.Enabled));
   }
 }
 
 // The menu at the pointer; the chosen item's tag, or false when none was chosen or the icon
 // went away while the menu was open.
 bool ChooseFromMenu(HWND iconWindow, const std::vector<TTrayMenuEntry>& entries,
-                    std::int32_t& tag) {
+                    win32::TMenuImages& images, std::int32_t& tag) {
   std::vector<std::int32_t> tags;
   HMENU menu = ::CreatePopupMenu();
-  AddEntries(menu, entries, tags);
+  AddEntries(menu, entries, tags, images);
   POINT at{};
   ::GetCursorPos(&at);
   // Without the foreground the menu would not close when the person clicks elsewhere.
@@ -84,7 +90,7 @@ void TTrayIcon::SetVisible(bool visible) {
     std::int32_t tag = 0;
     // While the menu is open the icon may be hidden or this object destroyed: the window
     // then is gone and nothing here is touched.
-    if (!ChooseFromMenu(FXEmbed->Window(), FMenu, tag)) return;
+    if (!ChooseFromMenu(FXEmbed->Window(), FMenu, FXEmbed->Images, tag)) return;
     if (const std::function<void(std::int32_t)> run = OnMenuItemClick) run(tag);
   };
   FXEmbed->Show(win32::WindowIconHandle(HwndOf(FIconWindow)), FTitle ? FTitle() : std::string());

@@ -5,13 +5,18 @@
 #include <commctrl.h>
 
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
+#include "platform/win32/ui/menu_images.h"
 #include "platform/win32/ui/menu_items.h"
 #include "platform/win32/ui/win32_handles.h"
 
 // The window's own menu bar (SetMenu), above the client area. Its clicks arrive as WM_COMMAND
 // at the window, whose procedure belongs to the form: the bar listens through a subclass of
-// the window and takes only the commands of its own items.
+// the window and takes only the commands of its own items. The message loop is not the bar's
+// either: its shortcuts are found by a keyboard hook of the thread, which turns them into the
+// commands an accelerator table would send.
 namespace kru {
 
 namespace {
@@ -29,15 +34,32 @@ struct TMenuBar::TState {
     HMENU Menu;
     UINT Position;
     std::string Shortcut;
+    std::shared_ptr<const std::string> Image;
+  };
+
+  struct TKeys {
+    UINT VirtualKey;
+    bool Ctrl, Shift, Alt;
+    bool operator==(const TKeys&) const = default;
   };
 
   TState(HWND window, std::function<void(std::int32_t)> clicked)
       : Window(window), Clicked(std::move(clicked)), Menu(::CreateMenu()) {
     ::SetWindowSubclass(Window, &TState::WindowMessage, reinterpret_cast<UINT_PTR>(this),
                         reinterpret_cast<DWORD_PTR>(this));
+    if (Bars().empty()) {
+      KeyboardHook() =
+          ::SetWindowsHookExW(WH_KEYBOARD, &TState::KeyPressed, nullptr, ::GetCurrentThreadId());
+    }
+    Bars().push_back(this);
   }
 
   ~TState() {
+    std::erase(Bars(), this);
+    if (Bars().empty() && KeyboardHook() != nullptr) {
+      ::UnhookWindowsHookEx(KeyboardHook());
+      KeyboardHook() = nullptr;
+    }
     if (Window != nullptr) {
       ::RemoveWindowSubclass(Window, &TState::WindowMessage, reinterpret_cast<UINT_PTR>(this));
       if (::GetMenu(Window) == Menu) ::SetMenu(Window, nullptr);
@@ -47,10 +69,6 @@ struct TMenuBar::TState {
 
   void Add(HMENU menu, const TMenuBarEntry& entry) {
     const UINT position = static_cast<UINT>(::GetMenuItemCount(menu));
-    const std::string shortcut =
-        entry.Clickable
-            ? win32::MenuShortcutText(entry.ShortcutKey, entry.Ctrl, entry.Shift, entry.Alt)
-            : std::string();
     HMENU submenu = nullptr;
     if (!entry.Children.empty() && !win32::IsMenuSeparatorCaption(entry.Caption)) {
       submenu = ::CreatePopupMenu();
@@ -61,8 +79,18 @@ struct TMenuBar::TState {
       id = NextCommand++;
       Tags[id] = entry.Tag;
     }
-    win32::AppendMenuEntry(menu, entry.Caption, shortcut, entry.Enabled, id, submenu);
-    if (entry.Id != nullptr) Items[entry.Id] = {menu, position, shortcut};
+    // A shortcut shows only where it works: a key with a name, not taken by an item before.
+    std::string shortcut;
+    const TKeys keys{win32::ShortcutVirtualKey(entry.ShortcutKey), entry.Ctrl, entry.Shift,
+                     entry.Alt};
+    if (id != 0 && keys.VirtualKey != 0 && CommandOf(keys) == 0 &&
+        !win32::IsMenuSeparatorCaption(entry.Caption)) {
+      Shortcuts.emplace_back(keys, id);
+      shortcut = win32::MenuShortcutText(entry.ShortcutKey, entry.Ctrl, entry.Shift, entry.Alt);
+    }
+    win32::AppendMenuEntry(menu, entry.Caption, shortcut, entry.Enabled, id, submenu,
+                           Image(entry.Image, !entry.Enabled));
+    if (entry.Id != nullptr) Items[entry.Id] = {menu, position, shortcut, entry.Image};
   }
 
   // An empty bar takes no room: the window shows none until the menu has items.
@@ -73,10 +101,53 @@ struct TMenuBar::TState {
     ::DrawMenuBar(Window);
   }
 
+  HBITMAP Image(const std::shared_ptr<const std::string>& bytes, bool disabled) {
+    return bytes ? Images->Bitmap(bytes, win32::MenuImagePixels(Window), disabled) : nullptr;
+  }
+
+  UINT CommandOf(const TKeys& keys) const {
+    for (const auto& [taken, id] : Shortcuts) {
+      if (taken == keys) return id;
+    }
+    return 0;
+  }
+
+  // The bars of the thread, for its keyboard hook.
+  static std::vector<TState*>& Bars() {
+    static std::vector<TState*> bars;
+    return bars;
+  }
+  static HHOOK& KeyboardHook() {
+    static HHOOK hook = nullptr;
+    return hook;
+  }
+
+  // A shortcut of an enabled item, pressed while its window is the active one, is the item's
+  // command; the key goes no further.
+  static LRESULT CALLBACK KeyPressed(int code, WPARAM key, LPARAM flags) {
+    const bool pressed = (flags & 0x80000000) == 0;
+    if (code == HC_ACTION && pressed) {
+      const TKeys keys{static_cast<UINT>(key), ::GetKeyState(VK_CONTROL) < 0,
+                       ::GetKeyState(VK_SHIFT) < 0, ::GetKeyState(VK_MENU) < 0};
+      HWND active = ::GetActiveWindow();
+      for (const TState* bar : Bars()) {
+        if (bar->Window == nullptr || bar->Window != active) continue;
+        const UINT id = bar->CommandOf(keys);
+        if (id == 0 || (::GetMenuState(bar->Menu, id, MF_BYCOMMAND) & (MF_DISABLED | MF_GRAYED))) {
+          continue;
+        }
+        ::PostMessageW(bar->Window, WM_COMMAND, MAKEWPARAM(id, 1), 0);
+        return 1;
+      }
+    }
+    return ::CallNextHookEx(nullptr, code, key, flags);
+  }
+
   static LRESULT CALLBACK WindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                         UINT_PTR subclass, DWORD_PTR data) {
     auto* self = reinterpret_cast<TState*>(data);
-    if (message == WM_COMMAND && lParam == 0 && HIWORD(wParam) == 0) {
+    // From the menu (0) or from a shortcut (1).
+    if (message == WM_COMMAND && lParam == 0 && HIWORD(wParam) <= 1) {
       const auto it = self->Tags.find(LOWORD(wParam));
       if (it != self->Tags.end()) {
         // A copy: the handler may replace the bar or destroy it.
@@ -91,6 +162,7 @@ struct TMenuBar::TState {
       self->Window = nullptr;
       self->Tags.clear();
       self->Items.clear();
+      self->Shortcuts.clear();
     }
     return ::DefSubclassProc(window, message, wParam, lParam);
   }
@@ -102,6 +174,9 @@ struct TMenuBar::TState {
   UINT NextCommand = kFirstCommand;
   std::unordered_map<UINT, std::int32_t> Tags;  // clickable items by command id
   std::unordered_map<const void*, TItem> Items;
+  std::vector<std::pair<TKeys, UINT>> Shortcuts;  // command ids by their keys
+  // The bitmaps of the menu's items (DestroyMenu leaves them alone).
+  std::unique_ptr<win32::TMenuImages> Images = std::make_unique<win32::TMenuImages>();
 };
 
 TMenuBar::TMenuBar(TNativeWindow window, TNativeWidget,
@@ -120,9 +195,13 @@ void TMenuBar::SetEntries(const std::vector<TMenuBarEntry>& entries) {
   if (s.Window == nullptr) return;
   s.Tags.clear();
   s.Items.clear();
+  s.Shortcuts.clear();
   s.NextCommand = kFirstCommand;
   HMENU old = s.Menu;
   s.Menu = ::CreateMenu();
+  // The old menu's images stay until it is gone.
+  const std::unique_ptr<win32::TMenuImages> oldImages =
+      std::exchange(s.Images, std::make_unique<win32::TMenuImages>());
   std::size_t shown = 0;
   for (const TMenuBarEntry& entry : entries) {
     if (shown++ == kMaxBarItems) break;
@@ -133,12 +212,15 @@ void TMenuBar::SetEntries(const std::vector<TMenuBarEntry>& entries) {
 }
 
 bool TMenuBar::UpdateEntry(const void* id, const std::string& caption, bool enabled,
-                           const std::shared_ptr<const std::string>&) {
+                           const std::shared_ptr<const std::string>& image) {
   TState& s = *FState;
   const auto it = s.Items.find(id);
   if (it == s.Items.end()) return true;
-  const TState::TItem& item = it->second;
-  if (!win32::UpdateMenuEntry(item.Menu, item.Position, caption, item.Shortcut, enabled)) {
+  TState::TItem& item = it->second;
+  // An image that does not decode leaves the one before; either is drawn for the new state.
+  if (s.Image(image, false) != nullptr) item.Image = image;
+  if (!win32::UpdateMenuEntry(item.Menu, item.Position, caption, item.Shortcut, enabled,
+                              s.Image(item.Image, !enabled))) {
     return false;
   }
   if (item.Menu == s.Menu && s.Window != nullptr) ::DrawMenuBar(s.Window);

@@ -1,5 +1,8 @@
 #include "platform/win32/ui/menu_items.h"
 
+#include <cstdlib>
+#include <string_view>
+
 #include "platform/win32/system/wide_text.h"
 
 namespace kru::win32 {
@@ -25,6 +28,36 @@ std::string MenuShortcutText(const std::string& key, bool ctrl, bool shift, bool
   return text + key;
 }
 
+UINT ShortcutVirtualKey(const std::string& key) {
+  if (key.size() == 1) {
+    const char c = key[0];
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return static_cast<UINT>(c);
+    if (c >= 'a' && c <= 'z') return static_cast<UINT>(c - 'a' + 'A');
+    const SHORT scan = ::VkKeyScanW(static_cast<wchar_t>(static_cast<unsigned char>(c)));
+    return scan == -1 ? 0 : static_cast<UINT>(scan & 0xFF);
+  }
+  if (key.size() >= 2 && key[0] == 'F' && key[1] >= '0' && key[1] <= '9') {
+    const int number = std::atoi(key.c_str() + 1);
+    return number >= 1 && number <= 24 ? static_cast<UINT>(VK_F1 + number - 1) : 0;
+  }
+  static constexpr struct {
+    std::string_view Key;
+    UINT VirtualKey;
+  } kNamed[] = {
+      {"Enter", VK_RETURN},      {"Escape", VK_ESCAPE},   {"Space", VK_SPACE},
+      {"Tab", VK_TAB},           {"Backspace", VK_BACK},  {"Delete", VK_DELETE},
+      {"Insert", VK_INSERT},     {"Home", VK_HOME},       {"End", VK_END},
+      {"PageUp", VK_PRIOR},      {"PageDown", VK_NEXT},   {"Up", VK_UP},
+      {"Down", VK_DOWN},         {"Left", VK_LEFT},       {"Right", VK_RIGHT},
+      {"Plus", VK_OEM_PLUS},     {"Minus", VK_OEM_MINUS}, {"Comma", VK_OEM_COMMA},
+      {"Period", VK_OEM_PERIOD}, {"Slash", VK_OEM_2},
+  };
+  for (const auto& named : kNamed) {
+    if (named.Key == key) return named.VirtualKey;
+  }
+  return 0;
+}
+
 std::wstring MenuItemText(const std::string& caption, const std::string& shortcut) {
   std::wstring text = Widen(caption);
   // A tab would start the shortcut column.
@@ -42,7 +75,7 @@ std::wstring MenuItemText(const std::string& caption, const std::string& shortcu
 }
 
 void AppendMenuEntry(HMENU menu, const std::string& caption, const std::string& shortcut,
-                     bool enabled, UINT id, HMENU submenu) {
+                     bool enabled, UINT id, HMENU submenu, HBITMAP image) {
   MENUITEMINFOW item{};
   item.cbSize = sizeof item;
   std::wstring text;
@@ -58,12 +91,16 @@ void AppendMenuEntry(HMENU menu, const std::string& caption, const std::string& 
     item.wID = id;
     item.fState = enabled ? MFS_ENABLED : MFS_DISABLED;
     item.hSubMenu = submenu;
+    if (image != nullptr) {
+      item.fMask |= MIIM_BITMAP;
+      item.hbmpItem = image;
+    }
   }
   ::InsertMenuItemW(menu, static_cast<UINT>(::GetMenuItemCount(menu)), TRUE, &item);
 }
 
 bool UpdateMenuEntry(HMENU menu, UINT position, const std::string& caption,
-                     const std::string& shortcut, bool enabled) {
+                     const std::string& shortcut, bool enabled, HBITMAP image) {
   MENUITEMINFOW current{};
   current.cbSize = sizeof current;
   current.fMask = MIIM_FTYPE;
@@ -79,6 +116,10 @@ bool UpdateMenuEntry(HMENU menu, UINT position, const std::string& caption,
     text = MenuItemText(caption, shortcut);
     item.fMask |= MIIM_STRING;
     item.dwTypeData = text.data();
+    if (image != nullptr) {
+      item.fMask |= MIIM_BITMAP;
+      item.hbmpItem = image;
+    }
   }
   ::SetMenuItemInfoW(menu, position, TRUE, &item);
   return true;
