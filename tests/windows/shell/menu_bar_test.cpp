@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/browser_area.h"
 #include "platform/win32/system/wide_text.h"
 #include "platform/win32/ui/win32_handles.h"
 #include "test_window.h"
@@ -131,6 +132,22 @@ TEST_F(MenuBarTest, ShortcutsClickEnabledItemsWhileTheWindowIsActive) {
                     "key ctrl+q ctrl+o shift+alt+F5"));
   EXPECT_TRUE(test::PumpUntil([&] { return Clicks.size() == 2; }));
   EXPECT_EQ(Clicks, (std::vector<std::int32_t>{7, 11}));
+}
+
+// Keys typed into the browser engine reach the window through its browser area.
+TEST_F(MenuBarTest, ShortcutsReachTheBarThroughTheBrowserArea) {
+  Bar.SetEntries(SampleEntries());
+  Bar.Attach();
+  TBrowserArea area({});
+  ASSERT_TRUE(area.PlaceIn(NativeWidgetOf(Window.Handle())));
+  EXPECT_TRUE(area.ActivateWindowShortcut('O', false, true, false));
+  EXPECT_TRUE(area.ActivateWindowShortcut(VK_F5, true, false, true));
+  EXPECT_FALSE(area.ActivateWindowShortcut('O', false, false, false));
+  // Exit's shortcut is the window's, but the item is disabled: nothing is clicked.
+  area.ActivateWindowShortcut('Q', false, true, false);
+  EXPECT_EQ(Clicks, (std::vector<std::int32_t>{7, 11}));
+  Bar.SetEntries({});
+  EXPECT_FALSE(area.ActivateWindowShortcut('O', false, true, false));
 }
 
 TEST_F(MenuBarTest, OnlyCommandsOfClickableItemsAreTaken) {

@@ -10,15 +10,13 @@
 #include "platform/win32/ui/box_layout.h"
 #include "platform/win32/ui/parking_window.h"
 #include "platform/win32/ui/win32_handles.h"
+#include "platform/win32/ui/window_shortcuts.h"
 
 namespace kru {
 
 namespace {
 
 constexpr wchar_t kAreaClass[] = L"KestruneBrowserArea";
-// The accelerator table (HACCEL) of a top-level window, set by whoever owns its shortcuts
-// (the menu bar); its commands go to the window as WM_COMMAND.
-constexpr wchar_t kAcceleratorsProperty[] = L"KestruneAccelerators";
 
 }  // namespace
 
@@ -120,7 +118,7 @@ bool TBrowserArea::ActivateWindowShortcut(std::uint32_t virtualKey, bool shift, 
                                           bool alt) {
   HWND toplevel = ::GetAncestor(HwndOf(widget_), GA_ROOT);
   if (!toplevel || toplevel == ParkingWindow()) return false;
-  auto* table = static_cast<HACCEL>(::GetPropW(toplevel, kAcceleratorsProperty));
+  auto* table = static_cast<HACCEL>(::GetPropW(toplevel, win32::kWindowShortcutsProperty));
   if (!table) return false;
   const int count = ::CopyAcceleratorTableW(table, nullptr, 0);
   if (count <= 0) return false;

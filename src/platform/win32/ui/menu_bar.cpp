@@ -11,6 +11,7 @@
 #include "platform/win32/ui/menu_images.h"
 #include "platform/win32/ui/menu_items.h"
 #include "platform/win32/ui/win32_handles.h"
+#include "platform/win32/ui/window_shortcuts.h"
 
 // The window's own menu bar (SetMenu), above the client area. Its clicks arrive as WM_COMMAND
 // at the window, whose procedure belongs to the form: the bar listens through a subclass of
@@ -55,6 +56,7 @@ struct TMenuBar::TState {
   }
 
   ~TState() {
+    WithdrawShortcuts();
     std::erase(Bars(), this);
     if (Bars().empty() && KeyboardHook() != nullptr) {
       ::UnhookWindowsHookEx(KeyboardHook());
@@ -112,6 +114,28 @@ struct TMenuBar::TState {
     return 0;
   }
 
+  // The shortcuts as the window's accelerator table, for keys that reach the window through
+  // another way than its thread's keyboard (the browser engine's, TBrowserArea).
+  void PublishShortcuts() {
+    WithdrawShortcuts();
+    if (Window == nullptr || Shortcuts.empty()) return;
+    std::vector<ACCEL> entries;
+    for (const auto& [keys, id] : Shortcuts) {
+      entries.push_back({static_cast<BYTE>(FVIRTKEY | (keys.Ctrl ? FCONTROL : 0) |
+                                           (keys.Shift ? FSHIFT : 0) | (keys.Alt ? FALT : 0)),
+                         static_cast<WORD>(keys.VirtualKey), static_cast<WORD>(id)});
+    }
+    Accelerators = ::CreateAcceleratorTableW(entries.data(), static_cast<int>(entries.size()));
+    if (Accelerators != nullptr) ::SetPropW(Window, win32::kWindowShortcutsProperty, Accelerators);
+  }
+  void WithdrawShortcuts() {
+    if (Accelerators == nullptr) return;
+    if (Window != nullptr && ::GetPropW(Window, win32::kWindowShortcutsProperty) == Accelerators)
+      ::RemovePropW(Window, win32::kWindowShortcutsProperty);
+    ::DestroyAcceleratorTable(Accelerators);
+    Accelerators = nullptr;
+  }
+
   // The bars of the thread, for its keyboard hook.
   static std::vector<TState*>& Bars() {
     static std::vector<TState*> bars;
@@ -150,6 +174,10 @@ struct TMenuBar::TState {
     if (message == WM_COMMAND && lParam == 0 && HIWORD(wParam) <= 1) {
       const auto it = self->Tags.find(LOWORD(wParam));
       if (it != self->Tags.end()) {
+        // A shortcut of a disabled item does nothing.
+        if (HIWORD(wParam) == 1 &&
+            (::GetMenuState(self->Menu, LOWORD(wParam), MF_BYCOMMAND) & (MF_DISABLED | MF_GRAYED)))
+          return 0;
         // A copy: the handler may replace the bar or destroy it.
         const std::function<void(std::int32_t)> clicked = self->Clicked;
         if (clicked) clicked(it->second);
@@ -158,6 +186,7 @@ struct TMenuBar::TState {
     } else if (message == WM_NCDESTROY) {
       // The window destroys the menu it shows.
       ::RemoveWindowSubclass(window, &TState::WindowMessage, subclass);
+      self->WithdrawShortcuts();
       if (::GetMenu(window) == self->Menu) self->Menu = nullptr;
       self->Window = nullptr;
       self->Tags.clear();
@@ -175,6 +204,7 @@ struct TMenuBar::TState {
   std::unordered_map<UINT, std::int32_t> Tags;  // clickable items by command id
   std::unordered_map<const void*, TItem> Items;
   std::vector<std::pair<TKeys, UINT>> Shortcuts;  // command ids by their keys
+  HACCEL Accelerators = nullptr;
   // The bitmaps of the menu's items (DestroyMenu leaves them alone).
   std::unique_ptr<win32::TMenuImages> Images = std::make_unique<win32::TMenuImages>();
 };
@@ -208,6 +238,7 @@ void TMenuBar::SetEntries(const std::vector<TMenuBarEntry>& entries) {
     s.Add(s.Menu, entry);
   }
   s.ShowWhenFilled();
+  s.PublishShortcuts();
   if (old != nullptr) ::DestroyMenu(old);
 }
 
