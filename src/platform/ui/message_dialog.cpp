@@ -7,32 +7,11 @@
 #include "platform/ui/application.h"
 #include "platform/ui/form.h"
 #include "platform/ui/gtk_handles.h"
+#include "platform/ui/message_dialog_buttons.h"
 #include "platform/ui/styles.h"
 
 namespace kru {
 namespace {
-
-struct TButtonInfo {
-  TMsgDlgBtn Button;
-  const char* Caption;
-  int Result;
-};
-
-// The fixed creation order of the buttons.
-constexpr TButtonInfo kButtons[] = {
-    {TMsgDlgBtn::mbYes, "&Yes", mrYes},
-    {TMsgDlgBtn::mbNo, "&No", mrNo},
-    {TMsgDlgBtn::mbOK, "OK", mrOk},
-    {TMsgDlgBtn::mbCancel, "Cancel", mrCancel},
-    {TMsgDlgBtn::mbAbort, "&Abort", mrAbort},
-    {TMsgDlgBtn::mbRetry, "&Retry", mrRetry},
-    {TMsgDlgBtn::mbIgnore, "&Ignore", mrIgnore},
-    {TMsgDlgBtn::mbAll, "&All", mrAll},
-    {TMsgDlgBtn::mbNoToAll, "N&o to All", mrNoToAll},
-    {TMsgDlgBtn::mbYesToAll, "Yes to &All", mrYesToAll},
-    {TMsgDlgBtn::mbHelp, "&Help", mrHelp},
-    {TMsgDlgBtn::mbClose, "&Close", mrClose},
-};
 
 struct TTypeInfo {
   GtkMessageType Gtk;
@@ -75,7 +54,7 @@ int ShowCustomMessageDialog(const std::string& msg, TMsgDlgType dlgType,
     G_GNUC_END_IGNORE_DEPRECATIONS
   }
   std::size_t created = 0;
-  for (const auto& info : kButtons) {
+  for (const auto& info : kMsgDlgButtons) {
     if (std::find(buttons.begin(), buttons.end(), info.Button) == buttons.end()) continue;
     const bool custom = created < captions.size();
     const std::string text = custom ? captions[created] : info.Caption;

@@ -13,8 +13,10 @@
 #include "platform/ui/browser_frame.h"
 #include "platform/ui/form.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/message_dialog.h"
 #include "platform/ui/password_entry.h"
 #include "platform/ui/window_icon.h"
+#include "platform/win32/system/wide_text.h"
 #include "platform/win32/ui/win32_handles.h"
 #include "ui_test_support.h"
 
@@ -160,6 +162,52 @@ TEST(PageMessageBox, ClosedWhenItsOwnerGoesAway) {
   bool abandoned = false;
   EXPECT_FALSE(box->Run({"Title", "Text", TMessageBoxKind::Question, true}, abandoned));
   EXPECT_TRUE(abandoned);
+}
+
+// The message dialog's buttons: their captions in the fixed order, the result of the one
+// pressed, and Cancel for a box closed from its title bar.
+TEST(MessageDialog, CaptionsAndResultsOfTheButtons) {
+  using B = TMsgDlgBtn;
+  const struct {
+    TMsgDlgButtons Buttons;
+    std::vector<std::string> Captions;
+    std::vector<std::wstring> Shown;  // the texts of the box's buttons, in order
+    int Press;                        // a button of the box, or 0 to close the box
+    int Result;
+  } cases[] = {
+      {{B::mbCancel, B::mbYes}, {"Accept", "Can&cel"}, {L"Accept", L"Can&&cel"}, IDOK, mrYes},
+      {{B::mbYes, B::mbCancel}, {"Accept", "Cancel"}, {L"Accept", L"Cancel"}, 0, mrCancel},
+      {{B::mbYes, B::mbNo}, {}, {L"&Yes", L"&No"}, IDNO, mrNo},
+      {{B::mbYes, B::mbNo, B::mbCancel}, {"Oui"}, {L"Oui", L"&No", L"Cancel"}, IDCANCEL, mrCancel},
+      {{B::mbOK}, {}, {L"OK"}, IDOK, mrOk},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string title = "Dialog case " + std::to_string(++n);
+    std::vector<std::wstring> shown;
+    RunAfter(300, [&] {
+      HWND box = ::FindWindowW(L"#32770", win32::Widen(title).c_str());
+      if (box == nullptr) return;
+      for (HWND child = ::GetWindow(box, GW_CHILD); child;
+           child = ::GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t kind[16] = {}, text[64] = {};
+        ::GetClassNameW(child, kind, 16);
+        ::GetWindowTextW(child, text, 64);
+        if (std::wstring(kind) == L"Button") shown.push_back(text);
+      }
+      if (c.Press != 0) {
+        ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(c.Press, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(::GetDlgItem(box, c.Press)));
+      } else {
+        ::PostMessageW(box, WM_CLOSE, 0, 0);
+      }
+    });
+    EXPECT_EQ(
+        ShowCustomMessageDialog("Text", TMsgDlgType::mtConfirmation, c.Buttons, c.Captions, title),
+        c.Result)
+        << title;
+    EXPECT_EQ(shown, c.Shown) << title;
+  }
 }
 
 TEST(ApplicationIcon, ReadFromPngBytes) {
