@@ -79,6 +79,18 @@ target_link_libraries(kru_runtime_core PUBLIC
   kru_strings kru_styles kru_engine_loader_client)
 
 # A program of the Windows subsystem: no console window opens with it.
-add_executable(KestruneRuntime WIN32 ${_src}/runtime/main.cpp)
+# Its manifest asks for version 6 of the common controls and UTF-8 as the narrow code page;
+# its icon and version texts are what `kestrune pack` replaces.
+# Shipped stripped, as every packed application carries it; sections no code reaches are
+# dropped.
+enable_language(RC)
+string(REPLACE "." "," KRU_VERSION_COMMAS "${PROJECT_VERSION},0")
+# windres ends a text at its first zero: the room is spaces.
+string(REPEAT " " 100 KRU_ROOM)
+set(KRU_RESOURCES ${KRU_ROOT}/resources/windows)
+configure_file(${KRU_RESOURCES}/runtime.rc.in ${CMAKE_BINARY_DIR}/resources/runtime.rc @ONLY)
+add_executable(KestruneRuntime WIN32 ${_src}/runtime/main.cpp ${CMAKE_BINARY_DIR}/resources/runtime.rc)
+set_source_files_properties(${CMAKE_BINARY_DIR}/resources/runtime.rc PROPERTIES
+  OBJECT_DEPENDS "${KRU_RESOURCES}/KestruneRuntime.exe.manifest;${KRU_RESOURCES}/kestrune.ico")
 target_link_libraries(KestruneRuntime PRIVATE kru_runtime_core kru_styles)
-target_link_options(KestruneRuntime PRIVATE -Wl,--gc-sections)
+target_link_options(KestruneRuntime PRIVATE -Wl,--gc-sections -s)
