@@ -18,6 +18,10 @@ display=$DISPLAY
 source "${0%/*}/wine_env.sh"
 export DISPLAY=$display
 command -v xdotool >/dev/null || skip "no xdotool"
+# A server left from making the prefix has its desktop without a display: none of its windows
+# would show. A new one starts with this display.
+"$wineserver" -k 2>/dev/null
+"$wineserver" -w 2>/dev/null
 
 work=$(mktemp -d /tmp/kru-fake-page.XXXXXX)
 app=
@@ -107,8 +111,25 @@ expect 13 'true, "result": "hi\r\n"'
 expect 15 'false, "result": "Missing filePath"'
 
 # What the calls did, seen from outside.
-xdotool search --name "^$title\$" >/dev/null 2>&1 ||
+if window=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n1) &&
+  [ -n "$window" ]; then
+  # window.setSize set the frame at 40,30, 640 by 480: the X window shows what lies inside.
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  [ "$X" -ge 40 ] && [ "$Y" -ge 30 ] && [ "$WIDTH" -le 640 ] && [ "$WIDTH" -ge 600 ] &&
+    [ "$HEIGHT" -le 480 ] && [ "$HEIGHT" -ge 400 ] ||
+    fail "the window's client is ${WIDTH}x$HEIGHT at $X,$Y for a frame of 640x480 at 40,30"
+  # Closing the window asks the page first: the runtime runs the page's close handler.
+  xdotool windowactivate --sync "$window" >/dev/null 2>&1
+  xdotool key --window "$window" alt+F4
+  for _ in $(seq 100); do
+    grep -qxF 'script: kru.events.onCloseQuery();' "$work/page.log" && break
+    sleep 0.1
+  done
+  grep -qxF 'script: kru.events.onCloseQuery();' "$work/page.log" ||
+    fail "closing the window did not ask the page"
+else
   fail "no X window named \"$title\": $(xdotool search --name . getwindowname %@ 2>/dev/null | tr '\n' '|')"
+fi
 # A text file is written in UTF-8 with its mark, lines ending in CR LF.
 cmp -s "$work/files/notes/größe.txt" <(printf '\xEF\xBB\xBF%s\r\n' "$text") ||
   fail "the text file holds: $(od -c "$work/files/notes/größe.txt" 2>&1 | head -n3)"
