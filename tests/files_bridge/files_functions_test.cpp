@@ -226,6 +226,12 @@ TEST_F(FilesFunctions, WriteTextFileReplacesTheFile) {
       << reply;
 }
 
+TEST_F(FilesFunctions, NamesBeyondAsciiAreWrittenAppendedAndRead) {
+  EXPECT_EQ(Call(30003, {{"filePath", "größe/ü €.txt"}, {"contents", "ä"}}), Ok(true));
+  EXPECT_EQ(Call(30008, {{"filePath", "größe/ü €.txt"}, {"contents", "ö"}}), Ok(true));
+  EXPECT_EQ(Call(30005, {{"filePath", "größe/ü €.txt"}}), Ok("ä\r\nö"));
+}
+
 TEST_F(FilesFunctions, DecodeToFile) {
   EXPECT_EQ(Call(90001, {{"filePath", "b/one.bin"}, {"contents", "QUJD"}}), Ok(true));
   EXPECT_EQ(ReadAll(dir / "app" / "b" / "one.bin"), "ABC");

@@ -11,6 +11,7 @@
 #include "shared/bridge/file_paths.h"
 #include "shared/strings/base64.h"
 #include "shared/strings/str_utils.h"
+#include "shared/strings/utf8_path.h"
 
 namespace kru {
 
@@ -62,12 +63,12 @@ class TFileReadingFunctions : public TBridgeFunctionGroup {
     const std::string filePath = GetStringArg(data, "filePath");
     if (filePath.empty()) return Fail(uuid, "Missing filePath");
     const std::string path = ResolveFilePath(Module(), filePath);
-    const std::optional<TFileInfo> info = FileInfoOf(path);
+    const std::optional<TFileInfo> info = FileInfoOf(PathFromUtf8(path));
     if (!info) return Fail(uuid, ErrorText(errno));
     if (info->IsDirectory) return Fail(uuid, ErrorText(EISDIR));
     if (!info->IsRegular) return Fail(uuid, "Not a regular file");
     if (info->Size > kMaxReadBytes) return Fail(uuid, "File too large");
-    TNativeFile file(path, TNativeFile::TMode::Read);
+    TNativeFile file(PathFromUtf8(path), TNativeFile::TMode::Read);
     if (!file.IsOpen()) return Fail(uuid, ErrorText(errno));
     // The file may grow after it was measured: one byte beyond the limit is enough to know.
     bytes.resize(static_cast<std::size_t>(kMaxReadBytes) + 1);

@@ -14,6 +14,7 @@
 #include "shared/bridge/file_contents.h"
 #include "shared/bridge/file_paths.h"
 #include "shared/strings/str_utils.h"
+#include "shared/strings/utf8_path.h"
 
 namespace kru {
 
@@ -29,7 +30,7 @@ std::string FolderFailure(const std::string& path, int error) {
   std::string level = path;
   while (level.size() > 1) {
     while (level.size() > 1 && level.back() == '/') level.pop_back();
-    if (const auto info = FileInfoOf(level)) {
+    if (const auto info = FileInfoOf(PathFromUtf8(level))) {
       if (!info->IsDirectory) return "\"" + level + "\" is a file, not a folder";
       break;
     }
@@ -113,13 +114,13 @@ void TFileWritingFunctions::AppendTextFile(const std::string& uuid, const TBridg
     return;
   }
   // A pipe or a device could block the window or never end.
-  if (const auto existing = FileInfoOf(path);
+  if (const auto existing = FileInfoOf(PathFromUtf8(path));
       existing && !existing->IsRegular && !existing->IsDirectory) {
     Fail(uuid, "Cannot append to file \"" + path + "\". Not a regular file");
     return;
   }
   if (const std::string folder = FolderOf(path); !folder.empty()) ForceDirectories(folder);
-  TNativeFile file(path, TNativeFile::TMode::Append);
+  TNativeFile file(PathFromUtf8(path), TNativeFile::TMode::Append);
   if (!file.IsOpen()) {
     failure(errno);
     return;

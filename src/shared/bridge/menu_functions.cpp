@@ -9,6 +9,7 @@
 #include "shared/bridge/bridge_convert.h"
 #include "shared/bridge/menu_calls.h"
 #include "shared/strings/str_utils.h"
+#include "shared/strings/utf8_path.h"
 
 namespace kru {
 
@@ -19,12 +20,12 @@ namespace {
 constexpr std::uint64_t kMaxImageBytes = 16 * 1024 * 1024;
 
 std::string ReadImageFile(const std::string& path) {
-  const auto info = FileInfoOf(path);
+  const auto info = FileInfoOf(PathFromUtf8(path));
   if (!info || !info->IsRegular || static_cast<std::uint64_t>(info->Size) > kMaxImageBytes) {
     return {};
   }
   std::vector<std::uint8_t> content;
-  if (!ReadWholeFile(path, content)) return {};
+  if (!ReadWholeFile(PathFromUtf8(path), content)) return {};
   return std::string(content.begin(), content.end());
 }
 

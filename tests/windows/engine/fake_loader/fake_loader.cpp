@@ -93,10 +93,7 @@ __declspec(dllexport) int FakeWebView2_HandlerCount(const char* event) {
 __declspec(dllexport)::HRESULT
     FakeWebView2_DeliverWebMessage(const wchar_t* source, const wchar_t* json) {
   if (!Current()) return E_UNEXPECTED;
-  WebView* webView = Current()->webView();
-  ComRef<WebMessageReceivedArgs> args = Adopt(new WebMessageReceivedArgs(source, json));
-  webView->handlers.Raise<ICoreWebView2WebMessageReceivedEventHandler>(
-      "WebMessageReceived", [&](auto* handler) { handler->Invoke(webView, args.get()); });
+  Current()->webView()->DeliverWebMessage(source, json);
   return S_OK;
 }
 

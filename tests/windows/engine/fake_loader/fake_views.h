@@ -1,6 +1,7 @@
 // The stand-in's settings, web view, controller and environment.
 #pragma once
 
+#include "fake_page.h"
 #include "fake_resources.h"
 
 namespace fake {
@@ -61,6 +62,10 @@ class WebView final : public ComObject<ICoreWebView2> {
     if (!uri) return E_INVALIDARG;
     Record(L"Navigate", uri);
     source_ = uri;
+    PageNavigated(
+        uri, [self = ComRef<WebView>(this)](const std::wstring& source, const std::wstring& json) {
+          return self->DeliverWebMessage(source, json);
+        });
     return S_OK;
   }
   ::HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR html) override {
@@ -94,6 +99,7 @@ class WebView final : public ComObject<ICoreWebView2> {
   ::HRESULT STDMETHODCALLTYPE
   ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler) override {
     Record(L"ExecuteScript", script ? script : L"");
+    PageReceived("script", script ? script : L"");
     Complete(handler, L"42");
     return S_OK;
   }
@@ -104,10 +110,12 @@ class WebView final : public ComObject<ICoreWebView2> {
   ::HRESULT STDMETHODCALLTYPE Reload() override { return E_NOTIMPL; }
   ::HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override {
     Record(L"PostWebMessageAsJson", json ? json : L"");
+    PageReceived("json", json ? json : L"");
     return S_OK;
   }
   ::HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR text) override {
     Record(L"PostWebMessageAsString", text ? text : L"");
+    PageReceived("string", text ? text : L"");
     return S_OK;
   }
   FAKE_EVENT(WebMessageReceived, ICoreWebView2WebMessageReceivedEventHandler)
@@ -158,6 +166,16 @@ class WebView final : public ComObject<ICoreWebView2> {
     return E_NOTIMPL;
   }
   FAKE_EVENT(WindowCloseRequested, ICoreWebView2WindowCloseRequestedEventHandler)
+
+  // A message from a document at source to the WebMessageReceived handlers; false when none.
+  bool DeliverWebMessage(const std::wstring& source, const std::wstring& json) {
+    if (handlers.Count("WebMessageReceived") == 0) return false;
+    ComRef<WebMessageReceivedArgs> args =
+        Adopt(new WebMessageReceivedArgs(source.c_str(), json.c_str()));
+    handlers.Raise<ICoreWebView2WebMessageReceivedEventHandler>(
+        "WebMessageReceived", [&](auto* handler) { handler->Invoke(this, args.get()); });
+    return true;
+  }
 
  private:
   template <class Handler>
