@@ -528,20 +528,6 @@ void TCustomForm::BringToFront() {
   ::SetForegroundWindow(window);
 }
 
-void TCustomForm::DoCloseQuery(bool& canClose) {
-  if (OnCloseQuery) OnCloseQuery(*this, canClose);
-}
-
-void TCustomForm::DoClose() {
-  if (OnClose) OnClose(*this);
-}
-
-bool TCustomForm::CloseQueryPasses() {
-  bool canClose = true;
-  DoCloseQuery(canClose);
-  return canClose;
-}
-
 void TCustomForm::Close() {
   if (IsModal()) {
     if (modal_result_ == mrNone) modal_result_ = mrCancel;
