@@ -10,18 +10,7 @@ set -uo pipefail
 root=$1
 build=$2
 kestrune=$3
-if [ -z "${KRU_FAKE_PAGE_CHECK_DISPLAY:-}" ]; then
-  export KRU_FAKE_PAGE_CHECK_DISPLAY=1
-  exec "$root/tests/support/with_display.sh" "$0" "$@"
-fi
-display=$DISPLAY
-source "${0%/*}/wine_env.sh"
-export DISPLAY=$display
-command -v xdotool >/dev/null || skip "no xdotool"
-# A server left from making the prefix has its desktop without a display: none of its windows
-# would show. A new one starts with this display.
-"$wineserver" -k 2>/dev/null
-"$wineserver" -w 2>/dev/null
+source "${0%/*}/wine_display_env.sh"
 
 work=$(mktemp -d /tmp/kru-fake-page.XXXXXX)
 app=

@@ -10,14 +10,7 @@ set -uo pipefail
 root=$1
 build=$2
 kestrune=$3
-if [ -z "${KRU_RUNTIME_CHECK_DISPLAY:-}" ]; then
-  export KRU_RUNTIME_CHECK_DISPLAY=1
-  exec "$root/tests/support/with_display.sh" "$0" "$@"
-fi
-display=$DISPLAY
-source "${0%/*}/wine_env.sh"
-export DISPLAY=$display
-command -v xdotool >/dev/null || skip "no xdotool"
+source "${0%/*}/wine_display_env.sh"
 
 work=$(mktemp -d /tmp/kru-runtime-check.XXXXXX)
 trap 'rm -rf "$work"; "$wineserver" -k 2>/dev/null; "$wineserver" -w 2>/dev/null' EXIT
