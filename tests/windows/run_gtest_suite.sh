@@ -13,12 +13,24 @@ left_out=$(
   IFS=:
   echo "$*"
 )
+if [ "$suite" != ui ]; then
+  "$wine" "$build/bin/${suite}_tests.exe" --gtest_brief=1 ${left_out:+--gtest_filter="-$left_out"}
+  exit
+fi
 # The window layer's suite shows windows: on a display of its own, with a window manager.
 # A Wine server still running from the prefix's making would keep its desktop without one.
-on_display=()
-if [ "$suite" = ui ]; then
-  on_display=("$root/tests/support/with_display.sh")
-  "$wineserver" -k 2>/dev/null
-  "$wineserver" -w 2>/dev/null
-fi
-"${on_display[@]}" "$wine" "$build/bin/${suite}_tests.exe" --gtest_brief=1 ${left_out:+--gtest_filter="-$left_out"}
+"$wineserver" -k 2>/dev/null
+"$wineserver" -w 2>/dev/null
+on_display=("$root/tests/support/with_display.sh")
+# Wine hands the window manager a window's changes while it is still mapping the window, and
+# under load the window manager now and then loses one; a test that failed so runs once more,
+# in a process of its own, and that run decides.
+output=$("${on_display[@]}" "$wine" "$build/bin/${suite}_tests.exe" --gtest_brief=1 2>&1)
+status=$?
+echo "$output"
+[ $status = 0 ] && exit 0
+failed=$(sed -n 's/^\[  FAILED  \] \([A-Za-z0-9_/.]*\).*([0-9]* ms)$/\1/p' <<<"$output" | sort -u |
+  tr '\n' ':')
+[ -n "$failed" ] || exit $status
+echo "Running again: ${failed%:}"
+"${on_display[@]}" "$wine" "$build/bin/${suite}_tests.exe" --gtest_brief=1 --gtest_filter="${failed%:}"

@@ -9,6 +9,7 @@
 
 #include "platform/system/main_loop.h"
 #include "platform/ui/activity_indicator.h"
+#include "platform/ui/application.h"
 #include "platform/ui/browser_area.h"
 #include "platform/ui/browser_frame.h"
 #include "platform/ui/form.h"
@@ -208,6 +209,19 @@ TEST(MessageDialog, CaptionsAndResultsOfTheButtons) {
         << title;
     EXPECT_EQ(shown, c.Shown) << title;
   }
+}
+
+// Handling every pending event runs the idle work waiting then, not what that work adds.
+TEST(Application, ProcessMessagesRunsWaitingIdleWork) {
+  int runs = 0;
+  RunWhenIdle([&] {
+    ++runs;
+    RunWhenIdle([&] { ++runs; });
+  });
+  Application.ProcessMessages();
+  EXPECT_EQ(runs, 1);
+  Application.ProcessMessages();
+  EXPECT_EQ(runs, 2);
 }
 
 TEST(ApplicationIcon, ReadFromPngBytes) {

@@ -28,8 +28,7 @@ TEST_P(FormBounds, ShownWhereAndAsLargeAsGiven) {
   TCustomForm form;
   form.SetBorderStyle(c.Style);
   if (c.SetWhileShown) {
-    form.Show();
-    ASSERT_TRUE(WaitUntil([&] { return form.Visible(); }));
+    ASSERT_TRUE(test::ShowAndSettle(form));
   }
   form.SetBounds(c.Left, c.Top, c.Width, c.Height);
   form.Show();
@@ -66,8 +65,7 @@ TEST(Form, ClientSizeIsTheSizeGiven) {
   form.SetClientSize(308, 71);
   EXPECT_EQ(form.ClientWidth(), 308);
   EXPECT_EQ(form.ClientHeight(), 71);
-  form.Show();
-  ASSERT_TRUE(WaitUntil([&] { return form.Visible(); }));
+  ASSERT_TRUE(test::ShowAndSettle(form));
   form.SetClientSize(400, 250);
   EXPECT_TRUE(WaitUntil([&] { return form.ClientWidth() == 400 && form.ClientHeight() == 250; }));
   RECT client{};
@@ -88,8 +86,8 @@ TEST(Form, CaptionIsTheWindowTitle) {
 TEST(Form, StatesComeAndGoAndTheBoundsComeBack) {
   TCustomForm form;
   form.SetBounds(120, 90, 400, 300);
-  form.Show();
-  ASSERT_TRUE(WaitUntil([&] { return form.Visible() && form.Width() == 400; }));
+  ASSERT_TRUE(test::ShowAndSettle(form));
+  ASSERT_TRUE(WaitUntil([&] { return form.Width() == 400; }));
 
   form.SetWindowState(TWindowState::wsMaximized);
   EXPECT_TRUE(WaitUntil([&] { return form.WindowState() == TWindowState::wsMaximized; }));

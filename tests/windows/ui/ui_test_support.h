@@ -20,6 +20,15 @@ inline bool WaitUntil(const std::function<bool()>& done) {
   return false;
 }
 
+// Shows the form and waits until the window manager has mapped it and given it the focus:
+// Wine passes on a change of size or state asked for while the window is still being mapped,
+// and the window manager then loses it.
+inline bool ShowAndSettle(TCustomForm& form) {
+  form.Show();
+  const HWND window = reinterpret_cast<HWND>(form.Handle());
+  return WaitUntil([&] { return form.Visible() && ::GetForegroundWindow() == window; });
+}
+
 // The window rectangle as the system holds it.
 inline RECT WindowRectOf(HWND window) {
   RECT rect{};

@@ -178,6 +178,17 @@ void CancelRunAfter(unsigned id) {
   if (OnInterfaceThread()) ::KillTimer(loop.Window, id);
 }
 
+bool RunWaitingIdleWork() {
+  std::deque<std::function<void()>> waiting;
+  {
+    TLoop& loop = Loop();
+    std::lock_guard guard(loop.Lock);
+    waiting.swap(loop.Idle);
+  }
+  for (std::function<void()>& work : waiting) work();
+  return !waiting.empty();
+}
+
 void RunMainLoopOnce() {
   ClaimInterfaceThread();
   MSG message;

@@ -12,4 +12,8 @@ void ClaimInterfaceThread();
 // True on the interface thread.
 bool OnInterfaceThread();
 
+// Runs the RunWhenIdle work waiting now (not what it adds meanwhile), as handling every
+// pending event does; false when none was waiting.
+bool RunWaitingIdleWork();
+
 }  // namespace kru

@@ -46,14 +46,16 @@ void TApplication::Terminate() {
 
 void TApplication::ProcessMessages() {
   MSG message;
-  while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message == WM_QUIT) {
-      Terminate();
-      break;
+  do {
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        Terminate();
+        return;
+      }
+      ::TranslateMessage(&message);
+      ::DispatchMessageW(&message);
     }
-    ::TranslateMessage(&message);
-    ::DispatchMessageW(&message);
-  }
+  } while (RunWaitingIdleWork() && ::GetQueueStatus(QS_ALLINPUT) != 0);
 }
 
 }  // namespace kru
