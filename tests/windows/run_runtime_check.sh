@@ -105,27 +105,19 @@ windows_named() {
     echo "$id ${WIDTH:-0} ${HEIGHT:-0}"
   done
 }
-# Waits until a visible window named $1 is at least 500 pixels wide (the main window, not the
-# password form) and prints its id.
-main_window() {
+# Waits for a visible window named $1 whose width passes the awk test $2 and prints its id.
+window_sized() {
   for _ in $(seq 300); do
     local line
-    line=$(windows_named "$1" | awk '$2 >= 500 { print $1; exit }')
+    line=$(windows_named "$1" | awk "\$2 $2 { print \$1; exit }")
     [ -n "$line" ] && echo "$line" && return 0
     sleep 0.1
   done
   return 1
 }
-# Waits for the password form (a small window named $1) and prints its id.
-password_form() {
-  for _ in $(seq 300); do
-    local line
-    line=$(windows_named "$1" | awk '$2 < 500 { print $1; exit }')
-    [ -n "$line" ] && echo "$line" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+# The main window (at least 500 pixels wide) and the password form (smaller) named $1.
+main_window() { window_sized "$1" ">= 500"; }
+password_form() { window_sized "$1" "< 500"; }
 ended_within() { # pid, tenths of a second
   for _ in $(seq "$2"); do
     kill -0 "$1" 2>/dev/null || return 0
