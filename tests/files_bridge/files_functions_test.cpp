@@ -85,6 +85,7 @@ TEST(FileContents, TextFileLinesAndMark) {
       {"a\r\nb\r\n", "a\r\nb\r\n"},
       {"a\rb\n\n", "a\r\nb\r\n\r\n"},
       {"\n", "\r\n"},
+      {"\r\r\nx\n\ry", "\r\n\r\nx\r\n\r\ny\r\n"},
       {std::string("a\0b", 3), "a\r\n"},
       {"ü €", "ü €\r\n"},
   };

@@ -481,6 +481,16 @@ class ICoreWebView2WebMessageReceivedEventArgs : public IUnknown {
   // The JSON text without a copy (a message may hold a whole file); valid while these
   // arguments live.
   virtual HRESULT get_WebMessageAsJsonView(std::string_view* json) = 0;
+  // A message may come with large strings beside its JSON text, each standing there as the
+  // string "\u0000kru-part-<n>". This gives the text with those stand-ins and moves the
+  // strings out, so they need not be written into the text and read back out of it; the
+  // getters above then give the text with the stand-ins too. Empty `parts` for a message
+  // that has none; E_NOTIMPL where the engine never sends any.
+  virtual HRESULT TakeWebMessageParts(std::string_view* json, std::vector<std::string>* parts) {
+    (void)json;
+    (void)parts;
+    return E_NOTIMPL;
+  }
 };
 
 class ICoreWebView2WebResourceRequestedEventArgs : public IUnknown {

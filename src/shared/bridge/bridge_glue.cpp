@@ -174,13 +174,18 @@ void EdgeBrowserWebMessageReceived(TBrowserExternalModule& module, TCustomEdgeBr
   if (engineArgs == nullptr) return;
   std::string source, text;
   std::string_view json;
+  std::vector<std::string> parts;
   engineArgs->get_Source(&source);
-  if (engineArgs->get_WebMessageAsJsonView(&json) < 0) json = {};
+  // Large strings that came beside the text go to the request as they are.
+  if (engineArgs->TakeWebMessageParts(&json, &parts) < 0) {
+    parts.clear();
+    if (engineArgs->get_WebMessageAsJsonView(&json) < 0) json = {};
+  }
   // The message of a document without the bridge is refused by its source, not read first.
   if (!module.HasNativeAccess(source) || engineArgs->TryGetWebMessageAsString(&text) < 0) {
     text.clear();
   }
-  module.WebMessageReceived(source, text, json);
+  module.WebMessageReceived(source, text, json, parts.empty() ? nullptr : &parts);
 }
 
 void ConnectBrowserExternalModule(TBrowserExternalModule& module, TCustomForm& mainForm,

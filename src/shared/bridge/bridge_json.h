@@ -53,6 +53,10 @@ inline constexpr std::size_t kBridgeJsonMaxDepth = 64;
 
 // Parses JSON text (RFC 8259, UTF-8). No value when the text is not JSON or
 // nests deeper than kBridgeJsonMaxDepth. Never throws for bad input.
-std::optional<TBridgeJson> ParseBridgeJson(std::string_view text);
+// With `parts`, large strings that came beside the text: a string value "\u0000kru-part-<n>"
+// is replaced by part n, which is moved out of `parts`; the first such value of each part
+// takes it, and a part that no value names makes the text unreadable.
+std::optional<TBridgeJson> ParseBridgeJson(std::string_view text,
+                                           std::vector<std::string>* parts = nullptr);
 
 }  // namespace kru

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/engine/json_scan.h"
 #include "platform/system/large_buffers.h"
@@ -80,8 +81,10 @@ const char* DecodeEscape(const char* p, const char* end, std::string& out) {
 
 class TJsonReader {
  public:
-  explicit TJsonReader(std::string_view text)
-      : FPos(text.data()), FEnd(text.data() + text.size()) {}
+  TJsonReader(std::string_view text, std::vector<std::string>* parts)
+      : FPos(text.data()), FEnd(text.data() + text.size()), FParts(parts) {
+    if (FParts) FPartUsed.assign(FParts->size(), false);
+  }
 
   std::optional<TBridgeJson> Document() {
     // A byte order mark may lead the text.
@@ -90,6 +93,9 @@ class TJsonReader {
     if (!Value(root, 0)) return std::nullopt;
     SkipBlanks();
     if (FPos != FEnd) return std::nullopt;
+    for (const bool used : FPartUsed) {
+      if (!used) return std::nullopt;
+    }
     return root;
   }
 
@@ -111,6 +117,7 @@ class TJsonReader {
       case '"': {
         std::string text;
         if (!String(text)) return false;
+        if (FParts) TakePart(text);
         out = TBridgeJson::MakeString(std::move(text));
         return true;
       }
@@ -126,6 +133,21 @@ class TJsonReader {
       default:
         return Number(out);
     }
+  }
+
+  // A value that stands in for a part becomes that part, moved rather than copied; each
+  // part fills the first place that names it.
+  void TakePart(std::string& text) {
+    constexpr std::string_view kStandIn("\0kru-part-", 10);
+    if (text.size() <= kStandIn.size() || text.compare(0, kStandIn.size(), kStandIn) != 0) return;
+    std::size_t index = 0;
+    const char* const first = text.data() + kStandIn.size();
+    const char* const last = text.data() + text.size();
+    const auto [end, error] = std::from_chars(first, last, index);
+    if (error != std::errc() || end != last || (*first == '0' && last - first > 1)) return;
+    if (index >= FParts->size() || FPartUsed[index]) return;
+    FPartUsed[index] = true;
+    text = std::move((*FParts)[index]);
   }
 
   bool Word(std::string_view word) {
@@ -287,13 +309,15 @@ class TJsonReader {
 
   const char* FPos;
   const char* const FEnd;
+  std::vector<std::string>* const FParts;
+  std::vector<bool> FPartUsed;
 };
 
 }  // namespace
 
-std::optional<TBridgeJson> ParseBridgeJson(std::string_view text) {
+std::optional<TBridgeJson> ParseBridgeJson(std::string_view text, std::vector<std::string>* parts) {
   try {
-    return TJsonReader(text).Document();
+    return TJsonReader(text, parts).Document();
   } catch (...) {
     // Out of memory: the message is dropped like one that cannot be read.
     return std::nullopt;

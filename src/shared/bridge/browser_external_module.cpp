@@ -128,12 +128,13 @@ void TBrowserExternalModule::RefuseCall(std::string_view messageAsJson) {
 
 void TBrowserExternalModule::WebMessageReceived(std::string_view source,
                                                 std::string_view messageAsString,
-                                                std::string_view messageAsJson) noexcept {
+                                                std::string_view messageAsJson,
+                                                std::vector<std::string>* parts) noexcept {
   try {
     // Other documents learn at once that they have no bridge; the reply reaches only the
     // frame that asked, and nothing runs.
     if (!HasNativeAccess(source)) return RefuseCall(messageAsJson);
-    Dispatch(messageAsString, messageAsJson);
+    Dispatch(messageAsString, messageAsJson, parts);
   } catch (...) {
     // Nothing may cross into the engine's callback; a request that could not
     // be read gets no reply.
@@ -141,13 +142,14 @@ void TBrowserExternalModule::WebMessageReceived(std::string_view source,
 }
 
 void TBrowserExternalModule::Dispatch(std::string_view messageAsString,
-                                      std::string_view messageAsJson) {
+                                      std::string_view messageAsJson,
+                                      std::vector<std::string>* parts) {
   if (FExeZip == nullptr && messageAsString == "kru-webbrowser-clicked") {
     if (FBrowserForm != nullptr) FBrowserForm->FocusBrowser();
     return;
   }
 
-  const std::optional<TBridgeJson> message = ParseBridgeJson(messageAsJson);
+  const std::optional<TBridgeJson> message = ParseBridgeJson(messageAsJson, parts);
   if (!message || !message->IsObject()) return;
   const TBridgeJson* idValue = message->Find("id");
   const TBridgeJson* uuidValue = message->Find("uuid");

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <type_traits>
 #include <typeindex>
+#include <vector>
 
 #include "shared/bridge/bridge_function_table.h"
 #include "shared/bridge/bridge_host.h"
@@ -114,8 +115,11 @@ class TBrowserExternalModule {
   // The dispatcher, given what the engine reports for one web message: the
   // URL of the sending document, the message as a plain string (empty when it
   // is not a string) and the message as JSON text. Never throws.
+  // `parts`, when given, are the large strings that came beside the JSON text, each named
+  // there by its stand-in (see ParseBridgeJson); they are moved into the request.
   void WebMessageReceived(std::string_view source, std::string_view messageAsString,
-                          std::string_view messageAsJson) noexcept;
+                          std::string_view messageAsJson,
+                          std::vector<std::string>* parts = nullptr) noexcept;
 
   // Only documents of the packaged application reach native functions.
   static bool IsApplicationSource(std::string_view source);
@@ -149,7 +153,8 @@ class TBrowserExternalModule {
   static std::string RuntimeOnlyMessage(std::string_view javaScriptName);
 
  private:
-  void Dispatch(std::string_view messageAsString, std::string_view messageAsJson);
+  void Dispatch(std::string_view messageAsString, std::string_view messageAsJson,
+                std::vector<std::string>* parts);
   // Answers a call of a document without native access with a failure.
   void RefuseCall(std::string_view messageAsJson);
   void ShowMessage(const std::string& message);

@@ -123,29 +123,46 @@ void AppendJsonString(std::string& out, std::string_view text) {
 
 }  // namespace
 
-std::optional<std::string> JoinChannelParts(std::string_view json,
-                                            const std::vector<std::string>& parts) {
-  if (parts.empty()) return std::string(json);
-  struct TPlace {
-    std::size_t At, Size, Part;
-  };
-  std::vector<TPlace> places;
-  std::size_t size = json.size();
-  for (std::size_t i = 0; i < parts.size(); ++i) {
+namespace {
+
+struct TPartPlace {
+  std::size_t At, Size, Part;
+};
+
+// Where each part's first stand-in is, in the order of the text; null when a part has none
+// or two stand-ins overlap.
+std::optional<std::vector<TPartPlace>> PlaceParts(std::string_view json, std::size_t count) {
+  std::vector<TPartPlace> places;
+  for (std::size_t i = 0; i < count; ++i) {
     const std::string token = "\"\\u0000kru-part-" + std::to_string(i) + "\"";
     const std::size_t at = json.find(token);
     if (at == std::string_view::npos) return std::nullopt;
-    for (const TPlace& p : places)
+    for (const TPartPlace& p : places)
       if (at < p.At + p.Size && p.At < at + token.size()) return std::nullopt;
     places.push_back({at, token.size(), i});
-    size += parts[i].size() + parts[i].size() / 8 + 2;
   }
   std::sort(places.begin(), places.end(),
-            [](const TPlace& a, const TPlace& b) { return a.At < b.At; });
+            [](const TPartPlace& a, const TPartPlace& b) { return a.At < b.At; });
+  return places;
+}
+
+}  // namespace
+
+bool ChannelPartsPlaced(std::string_view json, std::size_t count) {
+  return PlaceParts(json, count).has_value();
+}
+
+std::optional<std::string> JoinChannelParts(std::string_view json,
+                                            const std::vector<std::string>& parts) {
+  if (parts.empty()) return std::string(json);
+  const auto places = PlaceParts(json, parts.size());
+  if (!places) return std::nullopt;
+  std::size_t size = json.size();
+  for (const std::string& part : parts) size += part.size() + part.size() / 8 + 2;
   std::string out;
   out.reserve(size);
   std::size_t from = 0;
-  for (const TPlace& p : places) {
+  for (const TPartPlace& p : *places) {
     out.append(json.data() + from, p.At - from);
     AppendJsonString(out, parts[p.Part]);
     from = p.At + p.Size;

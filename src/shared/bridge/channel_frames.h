@@ -80,6 +80,8 @@ class TChannelFrameReader {
 // replaced by the part as a JSON string; null when a part has no stand-in.
 std::optional<std::string> JoinChannelParts(std::string_view json,
                                             const std::vector<std::string>& parts);
+// Whether each of `count` parts has its stand-in, as JoinChannelParts asks.
+bool ChannelPartsPlaced(std::string_view json, std::size_t count);
 
 std::string FormatChannelCall(const TChannelCall& call);
 // A call whose parts are written from where they are: the head (the call's own Parts are not

@@ -1,5 +1,7 @@
 #include "shared/bridge/file_contents.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace kru {
@@ -9,18 +11,24 @@ void ProduceTextFile(std::string_view contents, const TBytesSink& sink) {
   if (const std::size_t nul = contents.find('\0'); nul != std::string_view::npos) {
     contents = contents.substr(0, nul);
   }
-  while (!contents.empty()) {
-    const std::size_t end = contents.find_first_of("\r\n");
-    if (end == std::string_view::npos) {
-      sink(contents);
-      sink("\r\n");
-      return;
-    }
-    if (end > 0) sink(contents.substr(0, end));
+  // The next CR and the next LF are each found with one memchr and looked for again only
+  // once passed: a text of short lines is not searched byte by byte.
+  const char* p = contents.data();
+  const char* const end = p + contents.size();
+  auto next = [end](const char* from, char c) {
+    const void* at = std::memchr(from, c, static_cast<std::size_t>(end - from));
+    return at ? static_cast<const char*>(at) : end;
+  };
+  const char* cr = next(p, '\r');
+  const char* lf = next(p, '\n');
+  while (p != end) {
+    if (cr < p) cr = next(p, '\r');
+    if (lf < p) lf = next(p, '\n');
+    const char* const stop = std::min(cr, lf);
+    if (stop > p) sink(std::string_view(p, static_cast<std::size_t>(stop - p)));
     sink("\r\n");
-    const bool crlf =
-        contents[end] == '\r' && end + 1 < contents.size() && contents[end + 1] == '\n';
-    contents.remove_prefix(end + (crlf ? 2 : 1));
+    if (stop == end) return;
+    p = stop + (stop == cr && stop + 1 == lf ? 2 : 1);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/engine/webkitgtk/engine_internal.h"
 
@@ -189,6 +190,13 @@ class WebMessageReceivedArgs final : public RefCounted<ICoreWebView2WebMessageRe
  public:
   WebMessageReceivedArgs(std::string source, std::string json)
       : source_(std::move(source)), json_(std::move(json)), view_(json_) {}
+  // A message of the direct channel: its JSON text and the parts that came beside it, joined
+  // into the text only if someone asks for the whole text before the parts are taken.
+  WebMessageReceivedArgs(std::string source, std::string json, std::vector<std::string> parts)
+      : source_(std::move(source)),
+        json_(std::move(json)),
+        view_(json_),
+        parts_(std::move(parts)) {}
   // The JSON text where it already is, in `holder`, which these arguments keep: a message of
   // many megabytes is not copied before anyone has looked at its source.
   WebMessageReceivedArgs(std::string source, GVariant* holder, std::string_view json)
@@ -197,14 +205,24 @@ class WebMessageReceivedArgs final : public RefCounted<ICoreWebView2WebMessageRe
     if (holder_) g_variant_unref(holder_);
   }
   HRESULT get_Source(std::string* v) override { return Out(v, source_); }
-  HRESULT get_WebMessageAsJson(std::string* v) override { return Out(v, std::string(view_)); }
+  HRESULT get_WebMessageAsJson(std::string* v) override {
+    JoinParts();
+    return Out(v, std::string(view_));
+  }
   HRESULT TryGetWebMessageAsString(std::string* v) override;
-  HRESULT get_WebMessageAsJsonView(std::string_view* v) override { return Out(v, view_); }
+  HRESULT get_WebMessageAsJsonView(std::string_view* v) override {
+    JoinParts();
+    return Out(v, view_);
+  }
+  HRESULT TakeWebMessageParts(std::string_view* json, std::vector<std::string>* parts) override;
 
  private:
+  void JoinParts();
+
   std::string source_, json_;
   GVariant* holder_ = nullptr;
   std::string_view view_;
+  std::vector<std::string> parts_;
 };
 
 class WebResourceRequest final : public RefCounted<ICoreWebView2WebResourceRequest> {

@@ -117,14 +117,14 @@ void WebViewHost::OnClose(WebKitWebView*, gpointer data) {
 std::vector<std::string> WebViewHost::AnswerChannelCall(TChannelCall& call) {
   std::vector<std::string> posted;
   if (closed() || !settings_->webMessage) return posted;
-  std::optional<std::string> json = JoinChannelParts(call.Json, call.Parts);
-  if (!json) return posted;  // no page of ours sends that
-  call.Json = std::string();
-  call.Parts.clear();
+  if (!ChannelPartsPlaced(call.Json, call.Parts.size()))
+    return posted;  // no page of ours sends that
   // As for the engine's message: the web process says which frame sent it and whether that
   // frame's document speaks for its URL.
   auto args = MakeCom<WebMessageReceivedArgs>(call.SpeaksForUri ? ToPublicUri(call.Uri) : "null",
-                                              std::move(*json));
+                                              std::move(call.Json), std::move(call.Parts));
+  call.Json = std::string();
+  call.Parts.clear();
   const std::uint64_t outerFrame = std::exchange(replyFrame_, call.Frame);
   std::vector<std::string>* outerCapture = std::exchange(replyCapture_, &posted);
   events_.WebMessageReceived.Raise(static_cast<ICoreWebView2*>(this), args.get());
