@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
   }
   const auto archiveKiB = static_cast<long>(fs::file_size(zipPath) / 1024);
 
-  auto ours = [&](const std::string& page, bool exit) {
+  auto ours = [&](const std::string& page, bool exit, bool channel = true) {
     std::vector<std::string> a = {host,
                                   "--loader",
                                   loader,
@@ -197,7 +197,13 @@ int main(int argc, char** argv) {
                                   "file:///" + page,
                                   exit ? "--exit-on-title" : "--print-title",
                                   "DONE"};
-    return Spawn(a, {{"WEBVIEW2_USER_DATA_FOLDER", (root / "data-ours").string()}});
+    std::map<std::string, std::string> env = {
+        {"WEBVIEW2_USER_DATA_FOLDER", (root / "data-ours").string()}};
+    if (!channel) env["KRU_DIRECT_CHANNEL"] = "0";
+    return Spawn(a, env);
+  };
+  auto oursWithoutChannel = [&](const std::string& page, bool exit) {
+    return ours(page, exit, false);
   };
   auto theirs = [&](const std::string& page, bool exit) {
     std::vector<std::string> a = {bare,
@@ -235,12 +241,20 @@ int main(int argc, char** argv) {
   for (const auto& [page, label, goal] :
        {std::tuple{"index.html", "cold start to first paint", 1.15},
         std::tuple{"assets.html", "page with 1,000 small assets", 1.10}}) {
-    std::vector<double> a, b;
+    const bool start = std::string(page) == "index.html";
+    std::vector<double> a, b, c;
     for (int i = 0; i < runs; ++i) {
       a.push_back(timeIt(ours, page));
       b.push_back(timeIt(theirs, page));
+      if (start) c.push_back(timeIt(oursWithoutChannel, page));
     }
     report(label, Median(a), Median(b), goal);
+    if (start) {
+      // The direct bridge channel is set up while the page starts: it must not cost start
+      // time. Against the bare program, and against ours with the channel turned off.
+      report("  the same, goal of the channel", Median(a), Median(b), 1.05);
+      report("  the same, against no channel", Median(a), Median(c), 1.05);
+    }
   }
 
   // Resident size with the assets page shown.

@@ -50,4 +50,4 @@ target_sources(kru_bridge_core PRIVATE ${CMAKE_BINARY_DIR}/shared/bridge/bridge_
 
 # Frames of the direct channel between a web process and its view.
 add_library(kru_bridge_channel STATIC ${_bridge}/channel_frames.cpp)
-target_link_libraries(kru_bridge_channel PUBLIC kru_config)
+target_link_libraries(kru_bridge_channel PUBLIC kru_config PRIVATE kru_platform_core)

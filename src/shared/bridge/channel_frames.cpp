@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/system/large_buffers.h"
+
 namespace kru {
 namespace {
 
@@ -223,6 +225,8 @@ bool TChannelFrameReader::StartBody() {
   // each time it outgrows its buffer. Untouched room costs address space, not memory: the
   // body still takes memory only as its bytes arrive.
   FBody.reserve(std::min<std::size_t>(length, kReservedBody));
+  // Fewer, larger pages: a large body is written into fresh memory, one fault per page.
+  AdviseLargeBuffer(FBody.data(), FBody.capacity());
   return true;
 }
 

@@ -14,6 +14,8 @@
 namespace kru::engine {
 namespace {
 
+constexpr int kChannelSocketRoom = 4 << 20;
+
 constexpr const char* kChannelKey = "kru-bridge-channel";
 // How long a call waits for its replies before it leaves them to the main loop. Handlers
 // answer in microseconds; one that opens a dialog or works longer answers later, and the
@@ -160,6 +162,12 @@ std::string ArrayText(const std::vector<std::string>& messages) {
 void OpenBridgeChannel(WebKitWebPage* page, BridgeChannelDelivery deliver) {
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pair) != 0) return;
+  // A large call or reply crosses in fewer turns of the two main loops with more room in the
+  // socket (the system caps it; memory is taken only for bytes waiting in it).
+  for (const int end : pair) {
+    const int room = kChannelSocketRoom;
+    setsockopt(end, SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
+  }
   GUnixFDList* fds = g_unix_fd_list_new_from_array(&pair[1], 1);  // takes pair[1]
   webkit_web_page_send_message_to_view(
       page, webkit_user_message_new_with_fd_list(kMsgBridgeChannelToView, nullptr, fds), nullptr,
