@@ -252,6 +252,8 @@ const char* kChannelProbe = R"JS((async function () {
   }
   w.postMessage({type: 'channel', ok: typeof w.postMessageWithParts === 'function' && tries < 20,
                  tries: tries});
+  // A host that asks for the whole text of a message with a part gets the part in its place.
+  w.postMessageWithParts(JSON.stringify({type: 'parts', text: '\u0000kru-part-0'}), ['a"b\n\u00e9']);
 })(); 1)JS";
 
 // Messages without end, from timers, while the test closes the view.
@@ -788,6 +790,9 @@ class Host {
     } else if (json.find("\"type\":\"ping\"") != std::string::npos) {
       ++pings_;
       webview_->PostWebMessageAsJson("{\"type\":\"pong\"}");
+    } else if (json.find("\"type\":\"parts\"") != std::string::npos) {
+      Result("parts-in-whole-text", json == "{\"type\":\"parts\",\"text\":\"a\\\"b\\n\u00e9\"}",
+             json);
     } else if (json.find("\"type\":\"channel\"") != std::string::npos) {
       channelChecked_ = true;
       Result("channel-after-crash", json.find("\"ok\":true") != std::string::npos, json);

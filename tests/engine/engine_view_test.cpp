@@ -207,8 +207,9 @@ TEST(EngineLifecycle, BoundsFullScreenCancelCrashAndClose) {
   ExpectAllPass(RunHost("lifecycle", data.Path().string(), ""),
                 {"bounds-size-the-view", "fullscreen-entered", "fullscreen-left",
                  "cancelled-navigation-completes-as-cancelled", "cancelled-navigation-stays",
-                 "process-failed-raised", "channel-after-crash", "calls-in-flight-at-close",
-                 "closed-controller-refuses", "closed-view-refuses", "settings-outlive-close"});
+                 "process-failed-raised", "channel-after-crash", "parts-in-whole-text",
+                 "calls-in-flight-at-close", "closed-controller-refuses", "closed-view-refuses",
+                 "settings-outlive-close"});
 }
 
 TEST(EngineSettings, BuiltInErrorPageOnAndOff) {
