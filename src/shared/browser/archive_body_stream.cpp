@@ -1,6 +1,7 @@
 #include "shared/browser/archive_body_stream.h"
 
 #include <algorithm>
+#include <system_error>
 #include <vector>
 
 namespace kru {
@@ -18,7 +19,11 @@ TArchiveBodyStream::~TArchiveBodyStream() {
 void TArchiveBodyStream::StartReadingAhead() {
   std::call_once(FStarted, [this] {
     if (!FReader) return FBuffer.Finish(false);
-    FThread = std::thread([this] { ReadAhead(); });
+    try {
+      FThread = std::thread([this] { ReadAhead(); });
+    } catch (const std::system_error&) {
+      FBuffer.Finish(false);  // no thread to be had: the body fails, the process goes on
+    }
   });
 }
 
