@@ -1,5 +1,6 @@
 #include "platform/engine/webkitgtk/content_input_stream.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -23,6 +24,13 @@ namespace {
 // within a few milliseconds (bench/stream).
 constexpr gsize kFlowWindow = 512 * 1024;
 constexpr auto kFlowPatience = std::chrono::seconds(10);
+
+// The engine asks 8 KiB at a time and sends each piece to the web process as
+// one message. A message over a page (4 KiB) goes through shared memory made
+// and unmapped for it, whose unmapping interrupts every core: that, not the
+// reading, bounded bodies (bench/stream). Smaller pieces go inline on the
+// socket; twice as many messages cost far less.
+constexpr gsize kPieceLimit = 3584;
 
 struct FlowState {
   std::mutex lock;
@@ -190,6 +198,7 @@ bool ReadReadyPiece(KruContentInputStream* self, void* buffer, gsize count,
 // flight use the time those leave.
 void ReadAsync(GInputStream* stream, void* buffer, gsize count, int, GCancellable* cancellable,
                GAsyncReadyCallback callback, gpointer data) {
+  count = std::min(count, kPieceLimit);
   GTask* task = g_task_new(stream, cancellable, callback, data);
   g_task_set_source_tag(task, reinterpret_cast<gpointer>(&ReadAsync));
   g_task_set_priority(task, G_PRIORITY_DEFAULT_IDLE);
