@@ -22,6 +22,7 @@ target_link_libraries(kru_forms PUBLIC kru_ui)
 add_library(kru_browser STATIC
   ${_src}/shared/browser/app_request.cpp
   ${_src}/shared/browser/archive_body_stream.cpp
+  ${_src}/shared/browser/read_ahead_buffer.cpp
   ${_src}/shared/browser/http_range.cpp
   ${_src}/shared/browser/browser_form.cpp
   ${_src}/shared/browser/browser_hosting.cpp

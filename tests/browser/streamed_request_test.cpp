@@ -1,5 +1,6 @@
 // Range answers for small entries (extracted whole) and large ones (read in
-// pieces while they are sent), and a large damaged entry whose body fails.
+// pieces while they are sent), a large damaged entry whose body fails, and
+// bodies dropped while their thread reads ahead.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <thread>
 
 #include "shared/archive/zip_archive.h"
 #include "shared/archive/zip_writer.h"
@@ -161,6 +163,66 @@ TEST_F(StreamedRequestTest, DamagedLargeEntryFailsItsBodyThenAnswers500) {
     ASSERT_TRUE(again.has_value());
     EXPECT_EQ(again->StatusCode, 500);
     EXPECT_FALSE(again->Body);
+  }
+}
+
+TEST_F(StreamedRequestTest, ReadyPiecesAndReadsGiveTheSameBody) {
+  // The engine takes what is ready without waiting and reads the rest; the end
+  // and a failure come from reads alone.
+  for (const bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "damaged" : "intact");
+    Open(damaged ? Damaged(gZip, "app/large.webm") : gZip);
+    auto response = ResolveAppRequest("file:///large.webm", source_, "bytes=5-");
+    ASSERT_TRUE(response.has_value());
+    auto stream = MakeCom<TArchiveBodyStream>(std::move(response->Body), response->BodyFirst,
+                                              response->BodyLength);
+    std::string body;
+    char buffer[8192];
+    HRESULT hr = S_OK;
+    for (std::size_t n = 1; n > 0;) {
+      while (stream->ReadReady(buffer, sizeof buffer, &n) == S_OK) body.append(buffer, n);
+      EXPECT_EQ(n, 0u);
+      hr = stream->Read(buffer, sizeof buffer, &n);
+      if (Failed(hr)) break;
+      body.append(buffer, n);
+    }
+    EXPECT_EQ(Failed(hr), damaged);
+    // A damaged body fails after all its bytes (those after the damage differ).
+    EXPECT_EQ(body.size(), kLarge.size() - 5);
+    if (!damaged) {
+      EXPECT_TRUE(body == kLarge.substr(5));
+    }
+  }
+}
+
+TEST_F(StreamedRequestTest, BodiesDroppedMidwayStopTheirThread) {
+  // Dropped before a read, while skipping to the range, after a piece (its
+  // thread then waits for room), and after verifying is under way. A hang or
+  // a leak is the fault.
+  Open(gZip);
+  struct TCase {
+    const char* Range;
+    std::size_t Pieces;
+  };
+  const TCase cases[] = {
+      {"", 0}, {"", 1}, {"bytes=2000000-", 1}, {"bytes=0-99", 1}, {"", 50},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Range) + " after " + std::to_string(c.Pieces) + " pieces");
+    auto response = ResolveAppRequest("file:///large.webm", source_, c.Range);
+    ASSERT_TRUE(response.has_value());
+    auto stream = MakeCom<TArchiveBodyStream>(std::move(response->Body), response->BodyFirst,
+                                              response->BodyLength);
+    char buffer[8192];
+    for (std::size_t i = 0; i < c.Pieces; ++i) {
+      std::size_t n = 0;
+      ASSERT_TRUE(Succeeded(stream->Read(buffer, sizeof buffer, &n)));
+    }
+    if (c.Pieces > 0) {
+      // Let the thread fill its buffer and wait for room.
+      for (int i = 0; i < 100; ++i) std::this_thread::yield();
+    }
+    stream = nullptr;
   }
 }
 

@@ -310,6 +310,15 @@ class ICoreWebView2Stream : public IUnknown {
  public:
   // Reads up to size bytes; *read gets the count (0 at the end).
   virtual HRESULT Read(void* buffer, std::size_t size, std::size_t* read) = 0;
+  // Reads only what is ready now, never waiting: S_OK with *read > 0, or
+  // S_FALSE with *read 0 when Read would have to wait (the end and failures
+  // are told by Read alone). The engine may call it on the interface thread.
+  virtual HRESULT ReadReady(void* buffer, std::size_t size, std::size_t* read) {
+    (void)buffer;
+    (void)size;
+    if (read) *read = 0;
+    return S_FALSE;
+  }
   virtual HRESULT Write(const void* data, std::size_t size) = 0;
   // The number of bytes Read gives in all, when known beforehand; a response
   // whose content cannot tell is sent without a length.

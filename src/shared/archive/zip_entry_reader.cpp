@@ -192,7 +192,7 @@ bool TZipEntryReader::Skip(std::uint64_t n) {
   return true;
 }
 
-bool TZipEntryReader::Verify() {
+bool TZipEntryReader::Verify(const std::function<bool()>& abandoned) {
   if (FFailed) return false;
   if (FEnded) return true;
   if (FChecks) {
@@ -200,6 +200,7 @@ bool TZipEntryReader::Verify() {
   }
   std::array<std::uint8_t, 65536> scratch;
   for (;;) {
+    if (abandoned && abandoned()) return false;
     const std::int64_t got = Read(scratch.data(), scratch.size());
     if (got < 0) return false;
     if (got == 0) return true;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -48,8 +49,9 @@ class TZipEntryReader {
   // so the bytes are read and dropped.
   bool Skip(std::uint64_t n);
   // Reads what is left and tells whether the entry is intact. Asks no data
-  // when an earlier reader has already checked this entry to its end.
-  bool Verify();
+  // when an earlier reader has already checked this entry to its end. Gives
+  // up, answering false, once `abandoned` (when given) says so.
+  bool Verify(const std::function<bool()>& abandoned = {});
 
  private:
   class TDecoder;

@@ -1,14 +1,18 @@
 #pragma once
 // Part of an archive entry as the content of a response: read piece by piece
-// when the engine asks, never held whole. The engine reads it on a worker
-// thread; the reader has its own handle of the archive library for that.
+// when the engine asks, never held whole. A thread of the body's own reads and
+// decrypts ahead of the engine, a few chunks at most, so decryption overlaps
+// delivery; the reader has its own handle of the archive library for that.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "platform/engine/webview2.h"
 #include "shared/archive/zip_entry_reader.h"
+#include "shared/browser/read_ahead_buffer.h"
 
 namespace kru {
 
@@ -19,17 +23,30 @@ class TArchiveBodyStream final : public RefCounted<ICoreWebView2Stream> {
   // entry is never answered as complete.
   TArchiveBodyStream(std::unique_ptr<TZipEntryReader> reader, std::uint64_t first,
                      std::uint64_t length);
+  // Stops the thread reading ahead: at most one chunk's work away.
+  ~TArchiveBodyStream() override;
+  TArchiveBodyStream(const TArchiveBodyStream&) = delete;
+  TArchiveBodyStream& operator=(const TArchiveBodyStream&) = delete;
+
   HRESULT Read(void* buffer, std::size_t size, std::size_t* read) override;
+  HRESULT ReadReady(void* buffer, std::size_t size, std::size_t* read) override;
   HRESULT Write(const void* data, std::size_t size) override;
   HRESULT Stat(std::uint64_t* size) override;
 
+  static constexpr std::size_t kChunkSize = 256 * 1024;
+  static constexpr std::size_t kChunksAhead = 4;
+
  private:
-  std::mutex FLock;
-  std::unique_ptr<TZipEntryReader> FReader;
+  void StartReadingAhead();
+  void ReadAhead();
+
+  std::unique_ptr<TZipEntryReader> FReader;  // the thread's alone once it runs
   std::uint64_t FFirst;
   std::uint64_t FLength;
-  std::uint64_t FGiven = 0;
-  bool FPositioned = false;
+  TReadAheadBuffer FBuffer{kChunksAhead};
+  std::once_flag FStarted;
+  std::atomic<bool> FStopping = false;
+  std::thread FThread;
 };
 
 }  // namespace kru

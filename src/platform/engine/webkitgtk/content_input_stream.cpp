@@ -1,5 +1,6 @@
 #include "platform/engine/webkitgtk/content_input_stream.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -23,6 +24,13 @@ namespace {
 // within a few milliseconds (bench/stream).
 constexpr gsize kFlowWindow = 512 * 1024;
 constexpr auto kFlowPatience = std::chrono::seconds(10);
+
+// The engine asks 8 KiB at a time and sends each piece to the web process as
+// one message. A message over a page (4 KiB) goes through shared memory made
+// and unmapped for it, whose unmapping interrupts every core: that, not the
+// reading, bounded bodies (bench/stream). Smaller pieces go inline on the
+// socket; twice as many messages cost far less.
+constexpr gsize kPieceLimit = 3584;
 
 struct FlowState {
   std::mutex lock;
@@ -77,22 +85,38 @@ struct KruContentInputStream {
   WebKitWebView* view;
   std::shared_ptr<FlowState>* flow;
   gsize sinceMarker;
+  unsigned lastMarker;  // the number of this stream's last marker, 0 before the first
 };
 
-// On the reading worker: mark the window just read, then wait for the page.
-void KeepPace(KruContentInputStream* self) {
+// After a full window, a marker goes to the page. From a worker it is sent on
+// the main loop; on the main loop it goes at once.
+void MarkWindow(KruContentInputStream* self) {
   if (!self->view || self->sinceMarker < kFlowWindow) return;
   self->sinceMarker = 0;
   FlowState& state = **self->flow;
-  unsigned sent;
   {
     std::lock_guard guard(state.lock);
-    sent = ++state.sent;
+    self->lastMarker = ++state.sent;
   }
   g_main_context_invoke(nullptr, SendMarker,
                         new FlowMarker{WEBKIT_WEB_VIEW(g_object_ref(self->view)), *self->flow});
+}
+
+// Reading may go on once the marker before this stream's last is answered.
+bool KeptPace(KruContentInputStream* self) {
+  if (!self->view || self->lastMarker == 0) return true;
+  FlowState& state = **self->flow;
+  std::lock_guard guard(state.lock);
+  return state.acknowledged + 1 >= self->lastMarker;
+}
+
+// On the reading worker: wait until reading may go on.
+void KeepPace(KruContentInputStream* self) {
+  if (!self->view || self->lastMarker == 0) return;
+  FlowState& state = **self->flow;
   std::unique_lock wait(state.lock);
-  state.answered.wait_for(wait, kFlowPatience, [&] { return state.acknowledged + 1 >= sent; });
+  state.answered.wait_for(wait, kFlowPatience,
+                          [&] { return state.acknowledged + 1 >= self->lastMarker; });
 }
 
 struct KruContentInputStreamClass {
@@ -108,6 +132,7 @@ gssize ReadFn(GInputStream* stream, void* buffer, gsize count, GCancellable* can
   if (g_cancellable_set_error_if_cancelled(cancellable, error)) return -1;
   std::lock_guard guard(*self->lock);
   if (!self->content) return 0;
+  KeepPace(self);
   std::size_t read = 0;
   if (Failed(self->content->Read(buffer, count, &read)) || read > count) {
     g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_FAILED,
@@ -115,6 +140,7 @@ gssize ReadFn(GInputStream* stream, void* buffer, gsize count, GCancellable* can
     return -1;
   }
   self->sinceMarker += read;
+  MarkWindow(self);
   KeepPace(self);
   return static_cast<gssize>(read);
 }
@@ -149,15 +175,40 @@ void ReadOnWorker(GTask* task, gpointer stream, gpointer data, GCancellable* can
   g_task_return_int(task, n);
 }
 
-// The engine asks for small pieces (8 KiB), each read on a worker and handed
-// back to the interface thread. They come back at idle priority, behind the
+// A piece the content has ready (read ahead on a thread of its own) is copied
+// here on the interface thread: no worker hop for each small piece. Never
+// waits: not while a worker closes the stream, nor for the page's pace.
+bool ReadReadyPiece(KruContentInputStream* self, void* buffer, gsize count,
+                    GCancellable* cancellable, gsize* read) {
+  std::unique_lock guard(*self->lock, std::try_to_lock);
+  if (!guard || !self->content || g_cancellable_is_cancelled(cancellable) || !KeptPace(self))
+    return false;
+  std::size_t n = 0;
+  if (self->content->ReadReady(buffer, count, &n) != S_OK || n == 0 || n > count) return false;
+  self->sinceMarker += n;
+  MarkWindow(self);
+  *read = n;
+  return true;
+}
+
+// The engine asks for small pieces (8 KiB). What is not ready at once is read
+// on a worker. Either way pieces are handed back at idle priority (a task
+// returned in the iteration that made it completes in a later one), behind the
 // engine's own messages (a page's bridge calls among them) and input: bodies in
 // flight use the time those leave.
 void ReadAsync(GInputStream* stream, void* buffer, gsize count, int, GCancellable* cancellable,
                GAsyncReadyCallback callback, gpointer data) {
+  count = std::min(count, kPieceLimit);
   GTask* task = g_task_new(stream, cancellable, callback, data);
   g_task_set_source_tag(task, reinterpret_cast<gpointer>(&ReadAsync));
   g_task_set_priority(task, G_PRIORITY_DEFAULT_IDLE);
+  gsize ready = 0;
+  if (ReadReadyPiece(reinterpret_cast<KruContentInputStream*>(stream), buffer, count, cancellable,
+                     &ready)) {
+    g_task_return_int(task, static_cast<gssize>(ready));
+    g_object_unref(task);
+    return;
+  }
   g_task_set_task_data(task, new PendingRead{buffer, count},
                        [](gpointer p) { delete static_cast<PendingRead*>(p); });
   g_task_run_in_thread(task, ReadOnWorker);
@@ -182,6 +233,7 @@ void kru_content_input_stream_init(KruContentInputStream* self) {
   self->view = nullptr;
   self->flow = new std::shared_ptr<FlowState>();
   self->sinceMarker = 0;
+  self->lastMarker = 0;
 }
 
 }  // namespace
