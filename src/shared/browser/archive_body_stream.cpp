@@ -11,7 +11,6 @@ TArchiveBodyStream::TArchiveBodyStream(std::unique_ptr<TZipEntryReader> reader, 
     : FReader(std::move(reader)), FFirst(first), FLength(length) {}
 
 TArchiveBodyStream::~TArchiveBodyStream() {
-  FStopping = true;
   FBuffer.Close();
   if (FThread.joinable()) FThread.join();
 }
@@ -34,11 +33,10 @@ void TArchiveBodyStream::ReadAhead() {
   TZipEntryReader& reader = *FReader;
   std::vector<std::uint8_t> chunk;
   for (std::uint64_t skipped = 0; skipped < FFirst;) {
-    if (FStopping) return;
-    chunk.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kChunkSize, FFirst - skipped)));
-    const std::int64_t got = reader.Read(chunk.data(), chunk.size());
-    if (got <= 0) return FBuffer.Finish(false);
-    skipped += static_cast<std::uint64_t>(got);
+    if (FBuffer.Closed()) return;
+    const std::uint64_t step = std::min<std::uint64_t>(kChunkSize, FFirst - skipped);
+    if (!reader.Skip(step)) return FBuffer.Finish(false);
+    skipped += step;
   }
   for (std::uint64_t given = 0; given < FLength;) {
     chunk.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kChunkSize, FLength - given)));
@@ -57,8 +55,8 @@ void TArchiveBodyStream::ReadAhead() {
   }
   // A part that ends before the entry does still has to prove the entry
   // intact; earlier full reads are remembered, so this costs once.
-  const bool intact = reader.Verify([this] { return FStopping.load(); });
-  if (!FStopping) FBuffer.Finish(intact);
+  const bool intact = reader.Verify([this] { return FBuffer.Closed(); });
+  if (!FBuffer.Closed()) FBuffer.Finish(intact);
 }
 
 HRESULT TArchiveBodyStream::Read(void* buffer, std::size_t size, std::size_t* read) {

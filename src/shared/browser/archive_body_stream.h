@@ -4,7 +4,6 @@
 // decrypts ahead of the engine, a few chunks at most, so decryption overlaps
 // delivery; the reader has its own handle of the archive library for that.
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -45,7 +44,6 @@ class TArchiveBodyStream final : public RefCounted<ICoreWebView2Stream> {
   std::uint64_t FLength;
   TReadAheadBuffer FBuffer{kChunksAhead};
   std::once_flag FStarted;
-  std::atomic<bool> FStopping = false;
   std::thread FThread;
 };
 

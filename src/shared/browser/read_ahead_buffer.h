@@ -28,6 +28,7 @@ class TReadAheadBuffer {
   bool Push(std::vector<std::uint8_t>& chunk);
   // No more chunks: the consumer meets the end, or a failure, after the last.
   void Finish(bool intact);
+  // Whether the consumer has closed it: the producer should stop.
   bool Closed() const;
 
   // Consumer. Copies up to n bytes that are ready. With `wait`, waits while
