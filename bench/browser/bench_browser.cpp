@@ -227,12 +227,13 @@ int main(int argc, char** argv) {
   };
 
   bool allMet = true;
-  auto report = [&](const char* what, double oursValue, double bareValue, double ratioGoal) {
+  auto report = [&](const char* what, double oursValue, double bareValue, double ratioGoal,
+                    const char* baseline = "bare") {
     const double ratio = bareValue > 0 ? oursValue / bareValue : 0;
     const bool met = oursValue > 0 && bareValue > 0 && ratio <= ratioGoal;
     allMet = allMet && met;
-    std::printf("%-34s ours %8.1f ms   bare %8.1f ms   ratio %.3f (goal <= %.2f) %s\n", what,
-                oursValue, bareValue, ratio, ratioGoal, met ? "met" : "MISSED");
+    std::printf("%-34s ours %8.1f ms   %s %8.1f ms   ratio %.3f (goal <= %.2f) %s\n", what,
+                oursValue, baseline, bareValue, ratio, ratioGoal, met ? "met" : "MISSED");
   };
 
   // Warm the system's file cache for both programs first.
@@ -253,7 +254,7 @@ int main(int argc, char** argv) {
       // The direct bridge channel is set up while the page starts: it must not cost start
       // time. Against the bare program, and against ours with the channel turned off.
       report("  the same, goal of the channel", Median(a), Median(b), 1.05);
-      report("  the same, against no channel", Median(a), Median(c), 1.05);
+      report("  the same, against no channel", Median(a), Median(c), 1.05, "without channel");
     }
   }
 
